@@ -1,0 +1,26 @@
+#include "link/link_status.h"
+
+#include <array>
+
+namespace kyr {
+
+std::optional<LinkStatus> StatusForSocketState(int state) {
+    static constexpr std::array<LinkStatus, 10> kTable{{
+        {"Closed", false, false},
+        {"Open", false, false},
+        {"Listening", false, false},
+        {"Connection pending", false, false},
+        {"Resolving host", false, false},
+        {"Host resolved", false, false},
+        {"Connecting", false, false},
+        {"Connected", true, false},
+        {"Peer is closing the connection", false, true},
+        {"Error", false, true},
+    }};
+    if (state < 0 || state >= static_cast<int>(kTable.size())) {
+        return std::nullopt;
+    }
+    return kTable[static_cast<std::size_t>(state)];
+}
+
+}  // namespace kyr

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace kyr {
+
+// What one status poll makes of the socket's state code.
+struct LinkStatus {
+    std::string_view text;  // shown in the status label
+    bool connected;         // the new value of the connected flag
+    bool closeSocket;       // the poll closes the socket (peer closing, error)
+};
+
+// The status for a socket state code 0..9; no value for any other code, in
+// which case the label is blanked and the flag left as it was.
+std::optional<LinkStatus> StatusForSocketState(int state);
+
+}  // namespace kyr
