@@ -24,3 +24,16 @@ std::optional<LinkStatus> StatusForSocketState(int state) {
 }
 
 }  // namespace kyr
+
+namespace kyr {
+
+std::string TcpErrorPrompt(std::string_view description, int number) {
+    std::string prompt = "Record this error and give it to engineering:  Description= ";
+    prompt += description;
+    prompt += ".  Error Number=";
+    prompt += number < 0 ? "" : " ";
+    prompt += std::to_string(number);
+    return prompt;
+}
+
+}  // namespace kyr

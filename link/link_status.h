@@ -17,3 +17,14 @@ struct LinkStatus {
 std::optional<LinkStatus> StatusForSocketState(int state);
 
 }  // namespace kyr
+
+#include <string>
+
+namespace kyr {
+
+// The prompt of the "TCP ERROR" box. The number is written as the classic
+// Str() does: a leading space for zero and positive numbers, the minus sign
+// in that place for negative ones.
+std::string TcpErrorPrompt(std::string_view description, int number);
+
+}  // namespace kyr

@@ -1,0 +1,45 @@
+#include "app/window_fonts.h"
+
+#include <QStringList>
+
+namespace kyr {
+namespace {
+
+const QString kSansFamily = QStringLiteral("MS Sans Serif");
+const QString kPaneFamily = QStringLiteral("Terminal");
+
+}  // namespace
+
+void InstallFontSubstitutes() {
+    QFont::insertSubstitutions(kSansFamily, {QStringLiteral("Microsoft Sans Serif"),
+                                             QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                                             QStringLiteral("Liberation Sans")});
+    QFont::insertSubstitutions(kPaneFamily,
+                               {QStringLiteral("Lucida Console"), QStringLiteral("DejaVu Sans Mono"),
+                                QStringLiteral("Liberation Mono"), QStringLiteral("Monospace")});
+}
+
+QFont ControlFont() {
+    QFont font(kSansFamily);
+    font.setPointSizeF(8.25);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QFont StatusFont(bool underlined) {
+    QFont font = ControlFont();
+    font.setBold(true);
+    font.setUnderline(underlined);
+    return font;
+}
+
+QFont PaneFont() {
+    QFont font(kPaneFamily);
+    font.setPointSizeF(6);
+    font.setBold(true);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}
+
+}  // namespace kyr

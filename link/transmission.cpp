@@ -1,0 +1,35 @@
+#include "link/transmission.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "app/pane_text.h"
+#include "link/http_frame.h"
+#include "link/text_rules.h"
+#include "link/ws_socket.h"
+
+namespace kyr {
+
+Transmitter::Transmitter(WsSocket& ws, const WindowControls& controls, const ConsoleState& state)
+    : m_ws(ws), m_controls(controls), m_state(state) {}
+
+void Transmitter::TransmitRequest(const std::string& body, const std::string& shownBody) {
+    const std::string host = TrimSpaces(m_controls.txtIP->text().toStdString());
+    const std::string port = m_controls.txtPort->text().toStdString();
+    const std::string framed = FrameHttpRequest(host, port, body);
+    SetPaneText(m_controls.txtTx, QString::fromStdString(FrameHttpRequest(host, port, shownBody)));
+    m_controls.lblTXBytes->setText(QString::number(framed.size()));
+    SendToDevice(framed);
+}
+
+void Transmitter::SendToDevice(const std::string& framed) {
+    if (!m_state.gConnected) {
+        return;
+    }
+    // A socket that closed since the last poll refuses the bytes; the next
+    // poll shows the closed link.
+    m_ws.SendData(QByteArray(framed.data(), static_cast<qsizetype>(framed.size())));
+}
+
+}  // namespace kyr

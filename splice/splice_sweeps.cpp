@@ -1,0 +1,60 @@
+#include "splice/splice_sweeps.h"
+
+#include <QComboBox>
+
+#include "app/message_box.h"
+#include "requests/request_senders.h"
+
+namespace kyr {
+namespace {
+
+QString Message(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+SpliceSweeps::SpliceSweeps(const WindowControls& controls, ConsoleState& state,
+                           RequestSenders& senders, QWidget* window)
+    : m_controls(controls), m_state(state), m_senders(senders), m_window(window) {}
+
+SpliceRows SpliceSweeps::ReadRows() const {
+    // The selectors are read at every step: a change during a sweep counts
+    // from the next answer on.
+    SpliceRows rows{};
+    for (int r = 0; r < kSpliceRowCount; ++r) {
+        rows[r] = SpliceRow{m_controls.cmbSrc[r]->currentIndex(),
+                            m_controls.cmbDes[r]->currentIndex()};
+    }
+    return rows;
+}
+
+void SpliceSweeps::Send(const std::optional<GroomCall>& call) {
+    if (call) {
+        m_senders.SendGroomRequest(call->sourceService, call->destService, call->allOut);
+    }
+}
+
+void SpliceSweeps::SendSpliceAllIn() {
+    const auto call = m_state.mSweepRow.StartAllIn(ReadRows());
+    if (!call) {
+        ShowInputError(m_window, Message(kNoSourceAndDestination));
+        return;
+    }
+    Send(call);
+}
+
+void SpliceSweeps::SendSpliceAllOut() {
+    const auto call = m_state.mSweepRow.StartAllOut(ReadRows());
+    if (!call) {
+        ShowInputError(m_window, Message(kNoDestination));
+        return;
+    }
+    Send(call);
+}
+
+void SpliceSweeps::ContinueSpliceAllIn() { Send(m_state.mSweepRow.ContinueAllIn(ReadRows())); }
+
+void SpliceSweeps::ContinueSpliceAllOut() { Send(m_state.mSweepRow.ContinueAllOut(ReadRows())); }
+
+}  // namespace kyr

@@ -1,0 +1,82 @@
+#include "config/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+
+namespace kyr {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EntryNames;
+using test::FixtureBytes;
+using test::ReadBytes;
+using test::ScratchFolder;
+using test::WriteBytes;
+
+struct ReadCase {
+    std::string fixture;  // empty: no file at all
+    std::string section;
+    std::string key;
+    std::string expected;
+};
+
+std::string ThreeHundredCharacters() {
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text += static_cast<char>('0' + i % 10);
+    }
+    return text;
+}
+
+std::vector<ReadCase> ReadCases() {
+    return {
+        {"", "Service_1", "Service_Name", "fallback"},
+        {"only_some_keys.ini", "Service_1", "Service_Name", "fallback"},
+        {"only_some_keys.ini", "Service_2", "Service_Name", "fallback"},
+        {"only_some_keys.ini", "Service_2", "Input_Mux_ID", "0101"},
+        {"empty_service_name.ini", "Service_1", "Service_Name", ""},
+        // The reader keeps what follows the blanks after '=', trailing spaces too.
+        {"spaces_and_tabs_in_values.ini", "Service_1", "Service_Name", "Sport\tHD   "},
+        {"long_value_300_chars.ini", "Service_6", "Service_Name", ThreeHundredCharacters()},
+    };
+}
+
+TEST(ReadIniValue, GivesTheStoredValueWholeOrTheDefault) {
+    ScratchFolder folder;
+    for (const auto& [fixture, section, key, expected] : ReadCases()) {
+        const auto path = folder / (fixture.empty() ? "missing.ini" : fixture);
+        if (!fixture.empty()) {
+            WriteBytes(path, FixtureBytes(fixture));
+        }
+        EXPECT_EQ(ReadIniValue(path, section, key, "fallback"), expected)
+            << fixture << " [" << section << "] " << key;
+    }
+}
+
+TEST(WriteIniValue, CreatesTheFileAndThenAddsToIt) {
+    ScratchFolder folder;
+    const auto path = folder / "TestApp.ini";
+    ASSERT_TRUE(WriteIniValue(path, "Service_1", "Service_Name", "One").ok);
+    ASSERT_TRUE(WriteIniValue(path, "Service_1", "Input_Line_ID", "2/2i").ok);
+    ASSERT_TRUE(WriteIniValue(path, "Service_1", "Service_Name", "Uno").ok);
+    EXPECT_EQ(ReadBytes(path), "[Service_1]\r\nService_Name=Uno\r\nInput_Line_ID=2/2i\r\n");
+    EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"TestApp.ini"});
+}
+
+TEST(ReplaceFileAtomically, ReplacesTheWholeFileAndLeavesNothingElse) {
+    ScratchFolder folder;
+    const auto path = folder / "TestApp.ini";
+    WriteBytes(path, "a much longer old content that must not shine through\r\n");
+    const auto result = ReplaceFileAtomically(path, "new\n");
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(ReadBytes(path), "new\n");
+    EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"TestApp.ini"});
+}
+
+}  // namespace
+}  // namespace kyr

@@ -1,0 +1,64 @@
+#include "console_driver.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/pane_text.h"
+
+namespace kyr::test {
+
+ConsoleDriver::ConsoleDriver(std::filesystem::path settingsPath)
+    : m_window(std::make_unique<MainWindow>(std::move(settingsPath))) {
+    m_window->show();
+}
+
+ConsoleDriver::~ConsoleDriver() = default;
+
+QString ConsoleDriver::text(const QString& name) const {
+    if (auto* box = find<QLineEdit>(name)) {
+        return box->text();
+    }
+    if (auto* label = find<QLabel>(name)) {
+        return label->text();
+    }
+    if (auto* pane = find<QPlainTextEdit>(name)) {
+        return PaneText(pane);
+    }
+    return {};
+}
+
+void ConsoleDriver::setText(const QString& name, const QString& text) {
+    find<QLineEdit>(name)->setText(text);
+}
+
+void ConsoleDriver::click(const QString& name) { find<QPushButton>(name)->click(); }
+
+void ConsoleDriver::select(const QString& name, int index) {
+    find<QComboBox>(name)->setCurrentIndex(index);
+}
+
+bool ConsoleDriver::connectTo(quint16 port) {
+    setText(QStringLiteral("txtIP"), QStringLiteral("127.0.0.1"));
+    setText(QStringLiteral("txtPort"), QString::number(port));
+    click(QStringLiteral("cmdConnect"));
+    return QTest::qWaitFor([this] { return text(QStringLiteral("lblStat")) ==
+                                           QStringLiteral("Connected"); },
+                           5000);
+}
+
+std::filesystem::path TemporarySettingsPath() {
+    static QTemporaryDir dir;
+    static int counter = 0;
+    const QString name = QStringLiteral("case%1").arg(++counter);
+    const QString folder = dir.path() + QLatin1Char('/') + name;
+    QDir().mkpath(folder);
+    return std::filesystem::path((folder + QStringLiteral("/TestApp.ini")).toStdU16String());
+}
+
+}  // namespace kyr::test

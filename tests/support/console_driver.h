@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <filesystem>
+#include <memory>
+
+#include "app/main_window.h"
+
+class QWidget;
+
+namespace kyr::test {
+
+// A console window under test, with its controls found by objectName as a
+// user-level tool would find them.
+class ConsoleDriver {
+public:
+    explicit ConsoleDriver(std::filesystem::path settingsPath);
+    ~ConsoleDriver();
+
+    MainWindow& window() { return *m_window; }
+    template <typename W>
+    W* find(const QString& name) const {
+        return m_window->findChild<W*>(name);
+    }
+    QString text(const QString& name) const;  // a QLineEdit, QLabel or pane's text
+    void setText(const QString& name, const QString& text);
+    void click(const QString& name);
+    void select(const QString& name, int index);
+    // Connects to 127.0.0.1:port and waits until a status poll shows "Connected".
+    bool connectTo(quint16 port);
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+};
+
+// A fresh settings path in a temporary folder that lives as long as the process.
+std::filesystem::path TemporarySettingsPath();
+
+}  // namespace kyr::test
