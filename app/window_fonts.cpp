@@ -11,12 +11,14 @@ const QString kPaneFamily = QStringLiteral("Terminal");
 }  // namespace
 
 void InstallFontSubstitutes() {
-    QFont::insertSubstitutions(kSansFamily, {QStringLiteral("Microsoft Sans Serif"),
-                                             QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-                                             QStringLiteral("Liberation Sans")});
+    // Narrow faces first: the captions were laid out for a narrow 8-point font.
+    QFont::insertSubstitutions(kSansFamily,
+                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+                                QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(kPaneFamily,
-                               {QStringLiteral("Lucida Console"), QStringLiteral("DejaVu Sans Mono"),
-                                QStringLiteral("Liberation Mono"), QStringLiteral("Monospace")});
+                               {QStringLiteral("Lucida Console"), QStringLiteral("Liberation Mono"),
+                                QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
 }
 
 QFont ControlFont() {

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace kyr {
@@ -12,8 +13,12 @@ namespace {
 // Places on a tab are given in twips from the tab strip's top left corner,
 // which includes the row of tab captions; a page starts below that row.
 constexpr int kCaptionRowTwips = 360;
-constexpr int Px(int twips) { return twips / 15; }
-constexpr int PageY(int twips) { return Px(twips - kCaptionRowTwips); }
+constexpr int Px(int twips) {
+    return twips / 15;
+}
+constexpr int PageY(int twips) {
+    return Px(twips - kCaptionRowTwips);
+}
 
 QString Indexed(const char* name, int index) {
     return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
@@ -70,14 +75,16 @@ void BuildServicePage(QWidget* page, int i, ServiceTabControls& c) {
     c.chkMirror[i]->setObjectName(Indexed("chkMirror", i));
     c.chkMirror[i]->setGeometry(Px(2760), PageY(840), Px(1600), Px(255));
 
-    static const RowNames kIn{"frameIn", "txtIn", nullptr,
-                              {"Input Line ID", "Input Mux ID", "Input Program ID"}};
-    static const RowNames kMirror{"frameMirror", "txtMirrorIn", "lblMirrorIn",
+    static const RowNames kIn{
+        "frameIn", "txtIn", nullptr, {"Input Line ID", "Input Mux ID", "Input Program ID"}};
+    static const RowNames kMirror{"frameMirror",
+                                  "txtMirrorIn",
+                                  "lblMirrorIn",
                                   {"Input Line ID", "Input Mux ID", "Input Program ID"}};
-    static const RowNames kOut{"frameOut", "txtOut", nullptr,
-                               {"Output Line ID", "Output Mux ID", "Output Program ID"}};
-    c.frameIn[i] = BuildIdFrame(page, i, QStringLiteral("Input Configuration"), 210, kIn, c.txtIn,
-                                nullptr);
+    static const RowNames kOut{
+        "frameOut", "txtOut", nullptr, {"Output Line ID", "Output Mux ID", "Output Program ID"}};
+    c.frameIn[i] =
+        BuildIdFrame(page, i, QStringLiteral("Input Configuration"), 210, kIn, c.txtIn, nullptr);
     c.frameMirror[i] = BuildIdFrame(page, i, QStringLiteral("Mirror Input Configuration"), 2490,
                                     kMirror, c.txtMirrorIn, &c.lblMirrorIn);
     c.frameOut[i] = BuildIdFrame(page, i, QStringLiteral("Output Configuration"), 5520, kOut,
@@ -94,6 +101,10 @@ ServiceTabControls BuildServiceTabs(QTabWidget* tabs) {
         BuildServicePage(page, i, c);
         tabs->addTab(page, QStringLiteral("Service %1").arg(i + 1));
     }
+    // Eight tabs in one row, as wide as the strip allows, with no scrolling.
+    tabs->setUsesScrollButtons(false);
+    tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; padding: 3px 0px; }")
+                                      .arg(tabs->width() / kServiceCount - 2));
     tabs->setCurrentIndex(0);
     return c;
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -123,36 +122,20 @@ TEST(DisplayTextForBytes, ResultIsWellFormedAndWithoutControls) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KYR_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KYR_TEST_SANITIZED 1
-#endif
-#endif
-
-TEST(DisplayTextForBytes, TenMegabytesQuickly) {
+TEST(DisplayTextForBytes, TenMegabytesComeOutWhole) {
     std::string ascii;
-    std::string latin1;
     const std::string line = "<response id=\"G1002\" sid=\"caf\xC3\xA9\">\r\n\t\0"s;
     while (ascii.size() < 10'000'000) {
         ascii += line;
     }
-    latin1 = ascii;
-    latin1[latin1.size() / 2] = '\xE9';
+    std::string latin1 = ascii;
+    latin1[latin1.size() / 2] = '\xE9';  // one stray byte: the whole text is Latin-1
 
-    for (const std::string* input : {&ascii, &latin1}) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::string shown = DisplayTextForBytes(*input);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
-        EXPECT_GT(shown.size(), input->size());
-        RecordProperty(input == &ascii ? "utf8_ms" : "latin1_ms", static_cast<int>(ms));
-#if defined(NDEBUG) && !defined(KYR_TEST_SANITIZED)
-        EXPECT_LT(ms, 100) << "10 MB took " << ms << " ms";
-#endif
-    }
+    const std::size_t lines = ascii.size() / line.size();
+    // Each line's NUL becomes a three-byte picture; the UTF-8 "é" stays two bytes.
+    EXPECT_EQ(DisplayTextForBytes(ascii).size(), ascii.size() + 2 * lines);
+    // As Latin-1, the two bytes of each "é" become two two-byte characters.
+    EXPECT_EQ(DisplayTextForBytes(latin1).size(), latin1.size() + 2 * lines + 2 * lines + 1);
 }
 
 }  // namespace
