@@ -140,7 +140,9 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
     std::string line = std::string(key) + "=" + WithoutLineBreaks(value);
     const auto header = FindSection(section);
     if (!header) {
-        InsertLine(m_lines.size(), "[" + std::string(section) + "]");
+        std::string headerLine = "[";
+        headerLine.append(section).append("]");
+        InsertLine(m_lines.size(), std::move(headerLine));
         InsertLine(m_lines.size(), std::move(line));
         return;
     }
@@ -276,7 +278,9 @@ fs::path UniqueTemporaryPath(const fs::path& target) {
     std::error_code error;
     do {
         fs::path name = target.filename();
-        name += "." + std::to_string(engine()) + ".tmp";
+        name += ".";
+        name += std::to_string(engine());
+        name += ".tmp";
         candidate = target.parent_path() / name;
     } while (fs::exists(candidate, error));
     return candidate;

@@ -71,7 +71,8 @@ std::vector<LoadCase> LoadCases() {
          DefaultsWith(2,
                       [](typService& s) {
                           s.InputMuxId = "0101";
-                          s.OutputPgmId = "7";
+                          s.OutputPgmId = std::string(
+                              "7");  // a plain "7" trips GCC 12's -Wrestrict false positive
                       })},
         {"only_some_keys.ini", 5, DefaultsWith(5, [](typService& s) { s.ServiceName = "News"; })},
         {"empty_service_name.ini", 1,
