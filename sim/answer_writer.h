@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QTcpSocket>
+#include <deque>
+#include <functional>
+
+#include "sim/fault_options.h"
+
+namespace kyr::sim {
+
+// Sends a connection's answers in the order of their requests, applying the
+// timing faults: a pause before each answer (--delay) and each answer cut into
+// pieces with pauses between them (--split, --split-delay). An answer is not
+// started before the one ahead of it is fully written.
+class AnswerWriter : public QObject {
+  public:
+    using Started = std::function<void(const QByteArray& answer)>;
+
+    AnswerWriter(QTcpSocket* socket, const FaultOptions& faults, Started started,
+                 QObject* parent = nullptr);
+
+    // `closeAfter`: end the connection once this answer is out.
+    void enqueue(QByteArray answer, bool closeAfter);
+
+  private:
+    struct Pending {
+        QByteArray answer;
+        bool closeAfter = false;
+    };
+
+    void startNext();
+    void begin();
+    void writeNextPiece();
+    void finish();
+
+    QTcpSocket* m_socket;
+    FaultOptions m_faults;
+    Started m_started;
+    std::deque<Pending> m_queue;
+    QList<QByteArray> m_pieces;  // of the answer being written
+    qsizetype m_nextPiece = 0;
+    bool m_busy = false;
+};
+
+}  // namespace kyr::sim

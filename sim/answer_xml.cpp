@@ -1,0 +1,41 @@
+#include "sim/answer_xml.h"
+
+#include "sim/session_keys.h"
+
+namespace kyr::sim {
+namespace {
+
+QString attributeValue(const QString& value) {
+    return withoutSessionKeys(value).toHtmlEscaped();
+}
+
+// `extra` is the rest of the start tag after the id, each attribute led by a space.
+AnswerXml answerShell(const QString& requestId, const QString& extra) {
+    AnswerXml answer;
+    answer.start =
+        QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") +
+        QStringLiteral("<response id=\"%1\"%2>\r\n").arg(attributeValue(requestId), extra).toUtf8();
+    answer.end = QByteArrayLiteral("</response>\r\n");
+    return answer;
+}
+
+}  // namespace
+
+AnswerXml okAnswer(const QString& requestId) {
+    return answerShell(requestId, QStringLiteral(" status=\"ok\""));
+}
+
+AnswerXml errorAnswer(const QString& requestId, const QString& reason) {
+    return answerShell(
+        requestId, QStringLiteral(" status=\"error\" reason=\"%1\"").arg(attributeValue(reason)));
+}
+
+AnswerXml loginAnswer(const QString& requestId, const QString& sid, const QString& managerId) {
+    AnswerXml answer = okAnswer(requestId);
+    answer.content = QStringLiteral("  <session sid=\"%1\" manager-id=\"%2\" />\r\n")
+                         .arg(sid.toHtmlEscaped(), managerId.toHtmlEscaped())
+                         .toUtf8();
+    return answer;
+}
+
+}  // namespace kyr::sim

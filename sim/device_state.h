@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+#include <tuple>
+
+namespace kyr::sim {
+
+// One program on a line and mux, as the requests name it by three ids.
+struct ProgramRef {
+    QString line;
+    QString mux;
+    QString program;
+
+    QString text() const { return line + u'/' + mux + u'/' + program; }
+    friend bool operator<(const ProgramRef& a, const ProgramRef& b) {
+        return std::tie(a.line, a.mux, a.program) < std::tie(b.line, b.mux, b.program);
+    }
+    friend bool operator==(const ProgramRef& a, const ProgramRef& b) {
+        return std::tie(a.line, a.mux, a.program) == std::tie(b.line, b.mux, b.program);
+    }
+};
+
+struct Splice {
+    ProgramRef input;
+    std::optional<ProgramRef> redundant;  // the mirror input, when the splice has one
+
+    friend bool operator==(const Splice& a, const Splice& b) {
+        return a.input == b.input && a.redundant == b.redundant;
+    }
+};
+
+struct Session {
+    QString sid;
+    QString managerId;
+};
+
+// What the simulated device holds: open sessions, which input program feeds
+// which output, and the output state of muxes. It is shared by all
+// connections, as on the real device, and tells every change as one line.
+class DeviceState {
+  public:
+    using Report = std::function<void(const QString& line)>;
+
+    explicit DeviceState(Report report);
+
+    Session openSession(const QString& user);
+    bool closeSession(const QString& sid);
+    std::optional<Session> session(const QString& sid) const;
+
+    void splice(const ProgramRef& output, const Splice& splice);
+    std::optional<Splice> spliceOn(const ProgramRef& output) const;
+
+    void setMuxOutput(const QString& line, const QString& mux, const QString& state);
+    QString muxOutput(const QString& line, const QString& mux) const;
+
+    // A line for the operator that changes nothing.
+    void note(const QString& line) const { m_report(line); }
+
+  private:
+    Report m_report;
+    quint64 m_logins = 0;
+    QHash<QString, QString> m_managerBySid;
+    std::map<ProgramRef, Splice> m_splices;  // by output program
+    QHash<QString, QString> m_muxOutputs;    // by line and mux
+};
+
+}  // namespace kyr::sim

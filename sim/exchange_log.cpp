@@ -1,0 +1,40 @@
+#include "sim/exchange_log.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "sim/password_mask.h"
+
+namespace kyr::sim {
+
+bool ExchangeLog::open(const QString& path, QString* error) {
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        *error = m_file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void ExchangeLog::record(const QString& direction, const QString& peer, const QByteArray& bytes) {
+    if (!m_file.isOpen()) {
+        return;
+    }
+    // Masked before it is cut, so a cut can never expose part of a password.
+    const QString text = maskPasswords(QString::fromUtf8(bytes));
+    QJsonObject line{
+        {QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+        {QStringLiteral("direction"), direction},
+        {QStringLiteral("peer"), peer},
+        {QStringLiteral("bytes"), static_cast<qint64>(bytes.size())},
+        {QStringLiteral("text"), text.left(kLoggedTextLimit)},
+    };
+    if (text.size() > kLoggedTextLimit) {
+        line.insert(QStringLiteral("truncated"), true);
+    }
+    m_file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    m_file.flush();
+}
+
+}  // namespace kyr::sim

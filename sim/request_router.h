@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+
+#include "sim/answer_xml.h"
+#include "sim/device_state.h"
+#include "sim/login_request.h"
+#include "sim/xml_tree.h"
+
+namespace kyr::sim {
+
+struct RouterSettings {
+    Credentials accepted;
+    bool silentGroom = false;  // groom requests take effect but get no answer
+};
+
+// The answer to one well-formed request body, chosen by the request's command
+// and category. Nothing when the request is to stay unanswered.
+std::optional<AnswerXml> answerRequest(const XmlElement& root, DeviceState& state,
+                                       const RouterSettings& settings);
+
+}  // namespace kyr::sim

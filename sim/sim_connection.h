@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+
+#include "sim/answer_writer.h"
+#include "sim/http_request_parser.h"
+#include "sim/service_context.h"
+
+namespace kyr::sim {
+
+// One client connection: takes requests off the socket as they become
+// complete, answers each in order and ends itself when the socket closes.
+class SimConnection : public QObject {
+  public:
+    // Takes ownership of `socket`.
+    SimConnection(QTcpSocket* socket, ServiceContext& context, QObject* parent = nullptr);
+
+  private:
+    void onReadyRead();
+    void onDisconnected();
+    void handleRequest(const HttpRequest& request);
+    void send(const QByteArray& httpAnswer);
+
+    QTcpSocket* m_socket;
+    ServiceContext& m_context;
+    QString m_peer;
+    HttpRequestParser m_parser;
+    AnswerWriter m_writer;
+    int m_answered = 0;
+    bool m_closing = false;  // the last answer before --close-after is queued
+};
+
+}  // namespace kyr::sim

@@ -1,0 +1,177 @@
+#include "sim/sim_options.h"
+
+#include <QCommandLineParser>
+#include <functional>
+#include <limits>
+#include <variant>
+
+namespace kyr::sim {
+namespace {
+
+constexpr int kUsageError = 2;
+
+struct Flags {
+    QCommandLineOption listen{QStringLiteral("listen"),
+                              QStringLiteral("Listen on HOST:PORT (default 127.0.0.1:8080)."),
+                              QStringLiteral("host:port")};
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("Listen on port N of the host; 0 picks a free port."),
+                            QStringLiteral("n")};
+    QCommandLineOption user{QStringLiteral("user"),
+                            QStringLiteral("User name a login must carry (default Admin)."),
+                            QStringLiteral("name"), QStringLiteral("Admin")};
+    QCommandLineOption password{QStringLiteral("password"),
+                                QStringLiteral("Password a login must carry (default empty)."),
+                                QStringLiteral("text"), QString()};
+    QCommandLineOption log{QStringLiteral("log"),
+                           QStringLiteral("Append every exchange to FILE as one JSON line, "
+                                          "passwords masked."),
+                           QStringLiteral("file")};
+    QCommandLineOption split{QStringLiteral("split"),
+                             QStringLiteral("Write every answer in N pieces."),
+                             QStringLiteral("n")};
+    QCommandLineOption splitDelay{
+        QStringLiteral("split-delay"),
+        QStringLiteral("Pause MS milliseconds between pieces (default 20)."), QStringLiteral("ms")};
+    QCommandLineOption pair{QStringLiteral("pair"),
+                            QStringLiteral("Write every answer twice in one write, so two answers "
+                                           "arrive together.")};
+    QCommandLineOption delay{QStringLiteral("delay"),
+                             QStringLiteral("Pause MS milliseconds before every answer."),
+                             QStringLiteral("ms")};
+    QCommandLineOption silentGroom{
+        QStringLiteral("silent-groom"),
+        QStringLiteral("Carry out groom requests but never answer them.")};
+    QCommandLineOption closeAfter{QStringLiteral("close-after"),
+                                  QStringLiteral("Close a connection after N answers."),
+                                  QStringLiteral("n")};
+    QCommandLineOption badBytes{QStringLiteral("bad-bytes"),
+                                QStringLiteral("Put bytes that are not UTF-8, and NULs, into every "
+                                               "answer body, after the response start tag.")};
+    QCommandLineOption bodyBytes{QStringLiteral("body-bytes"),
+                                 QStringLiteral("Pad every answer body to N bytes."),
+                                 QStringLiteral("n")};
+};
+
+CommandLine failure(const QString& message) {
+    return {std::nullopt, message, kUsageError};
+}
+
+// A whole number in [low, high] from an option, or nothing.
+std::optional<qint64> number(const QCommandLineParser& parser, const QCommandLineOption& option,
+                             qint64 low, qint64 high) {
+    bool ok = false;
+    const qint64 value = parser.value(option).toLongLong(&ok);
+    if (!ok || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// HOST:PORT, with IPv6 hosts in brackets; "localhost" means the IPv4 loopback.
+bool readListen(const QString& text, SimOptions& options) {
+    const auto colon = text.lastIndexOf(u':');
+    if (colon <= 0) {
+        return false;
+    }
+    QString host = text.left(colon);
+    if (host.startsWith(u'[') && host.endsWith(u']')) {
+        host = host.mid(1, host.size() - 2);
+    }
+    bool portOk = false;
+    const uint port = text.mid(colon + 1).toUInt(&portOk);
+    const QHostAddress address = host == QLatin1String("localhost")
+                                     ? QHostAddress(QHostAddress::LocalHost)
+                                     : QHostAddress(host);
+    if (address.isNull() || !portOk || port > std::numeric_limits<quint16>::max()) {
+        return false;
+    }
+    options.host = address;
+    options.port = static_cast<quint16>(port);
+    return true;
+}
+
+struct NumberFlag {
+    const QCommandLineOption& option;
+    qint64 low;
+    qint64 high;
+    std::function<void(qint64)> store;
+};
+
+std::optional<QString> readNumbers(const QCommandLineParser& parser,
+                                   const QList<NumberFlag>& flags) {
+    for (const auto& flag : flags) {
+        if (!parser.isSet(flag.option)) {
+            continue;
+        }
+        const auto value = number(parser, flag.option, flag.low, flag.high);
+        if (!value) {
+            return QStringLiteral("--%1 needs a whole number from %2 to %3")
+                .arg(flag.option.names().constFirst())
+                .arg(flag.low)
+                .arg(flag.high);
+        }
+        flag.store(*value);
+    }
+    return std::nullopt;
+}
+
+// The flags' values, or why they cannot be used.
+std::variant<SimOptions, QString> readOptions(const QCommandLineParser& parser,
+                                              const Flags& flags) {
+    SimOptions options;
+    if (parser.isSet(flags.listen) && !readListen(parser.value(flags.listen), options)) {
+        return QStringLiteral("--listen needs HOST:PORT, for example 127.0.0.1:8080");
+    }
+    options.accepted = {parser.value(flags.user), parser.value(flags.password)};
+    options.logFile = parser.value(flags.log);
+    auto& faults = options.faults;
+    faults.pair = parser.isSet(flags.pair);
+    faults.silentGroom = parser.isSet(flags.silentGroom);
+    faults.badBytes = parser.isSet(flags.badBytes);
+    constexpr qint64 kHour = 3600 * 1000;
+    const auto problem = readNumbers(
+        parser,
+        {
+            {flags.port, 0, 65535, [&](qint64 v) { options.port = static_cast<quint16>(v); }},
+            {flags.split, 1, 1 << 20, [&](qint64 v) { faults.splitPieces = int(v); }},
+            {flags.splitDelay, 0, kHour, [&](qint64 v) { faults.splitDelayMs = int(v); }},
+            {flags.delay, 0, kHour, [&](qint64 v) { faults.delayMs = int(v); }},
+            {flags.closeAfter, 1, 1 << 30, [&](qint64 v) { faults.closeAfter = int(v); }},
+            {flags.bodyBytes, 0, 1LL << 30, [&](qint64 v) { faults.bodyBytes = v; }},
+        });
+    if (problem) {
+        return *problem;
+    }
+    return options;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    const Flags flags;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Simulates a KYR-1000 device's XML control port for the test console."));
+    const auto help = parser.addHelpOption();
+    parser.addOptions({flags.listen, flags.port, flags.user, flags.password, flags.log, flags.split,
+                       flags.splitDelay, flags.pair, flags.delay, flags.silentGroom,
+                       flags.closeAfter, flags.badBytes, flags.bodyBytes});
+    if (!parser.parse(arguments)) {
+        return failure(parser.errorText() + u'\n' + parser.helpText());
+    }
+    if (parser.isSet(help)) {
+        return {std::nullopt, parser.helpText(), 0};
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return failure(QStringLiteral("unexpected argument: ") +
+                       parser.positionalArguments().constFirst());
+    }
+    auto options = readOptions(parser, flags);
+    if (const auto* problem = std::get_if<QString>(&options)) {
+        return failure(*problem);
+    }
+    return {std::get<SimOptions>(std::move(options)), QString(), 0};
+}
+
+}  // namespace kyr::sim

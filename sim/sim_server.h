@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+#include "sim/device_state.h"
+#include "sim/exchange_log.h"
+#include "sim/service_context.h"
+#include "sim/sim_options.h"
+
+namespace kyr::sim {
+
+// The simulated device: listens for the console and gives every accepted
+// socket its own connection object; all of them share one device state.
+class SimServer : public QObject {
+  public:
+    SimServer(const SimOptions& options, DeviceState::Report report, QObject* parent = nullptr);
+
+    // Opens the log, when one is asked for, and starts listening.
+    bool start(QString* error);
+
+    // "kyr-sim listening on HOST:PORT" with the port actually bound.
+    QString listeningLine() const;
+
+  private:
+    void acceptPending();
+
+    SimOptions m_options;
+    DeviceState m_state;
+    ExchangeLog m_log;
+    ServiceContext m_context;
+    QTcpServer m_server;
+};
+
+}  // namespace kyr::sim

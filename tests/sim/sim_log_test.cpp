@@ -1,0 +1,95 @@
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "sim_steps.h"
+
+using namespace kyr::sim::test;
+
+// The --log file: one JSON object per exchange, never the real password.
+class SimLogTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void everyExchangeIsOneMaskedJsonLine_data() {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<bool>("byteByByte");
+        QTest::newRow("right password, one write") << QByteArray("Pa55 word!") << false;
+        QTest::newRow("right password, byte by byte") << QByteArray("Pa55 word!") << true;
+        QTest::newRow("wrong password") << QByteArray("Wrong-Pa55") << false;
+    }
+
+    void everyExchangeIsOneMaskedJsonLine() {
+        QFETCH(QByteArray, password);
+        QFETCH(bool, byteByByte);
+        QTemporaryDir dir;
+        const QString logPath = dir.filePath(QStringLiteral("exchanges.jsonl"));
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--password"), QStringLiteral("Pa55 word!"),
+                           QStringLiteral("--log"), logPath}));
+        SimClient client;
+        QVERIFY(client.connectTo(sim.port()));
+        const QByteArray loginRequest = frameRequest(loginBody("Admin", password), sim.port());
+        byteByByte ? client.sendByteByByte(loginRequest) : client.send(loginRequest);
+        const auto loginAnswer = client.readAnswer();
+        QVERIFY(loginAnswer);
+        client.send("POST /xmlrq HTTP/1.1\r\nContent-Length: 4\r\n\r\n<a b");
+        QVERIFY(client.readAnswer());
+
+        const auto lines = logLines(logPath);
+        QCOMPARE(lines.size(), 4);
+        const QStringList directions{QStringLiteral("rx"), QStringLiteral("tx"),
+                                     QStringLiteral("rx"), QStringLiteral("tx")};
+        for (qsizetype index = 0; index < lines.size(); ++index) {
+            checkLine(lines[index], directions[index]);
+        }
+        QCOMPARE(lines[0].value(QStringLiteral("bytes")).toInteger(), loginRequest.size());
+        QVERIFY(lines[0]
+                    .value(QStringLiteral("text"))
+                    .toString()
+                    .contains(QStringLiteral("password=\"***\"")));
+        QCOMPARE(lines[1].value(QStringLiteral("bytes")).toInteger(), loginAnswer->whole.size());
+        QCOMPARE(lines[1].value(QStringLiteral("text")).toString().toUtf8(), loginAnswer->whole);
+        QFile file(logPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains(password));
+        QVERIFY(sim.isHealthy());
+    }
+
+  private:
+    static QList<QJsonObject> logLines(const QString& path) {
+        QFile file(path);
+        QList<QJsonObject> lines;
+        if (!file.open(QIODevice::ReadOnly)) {
+            return lines;
+        }
+        for (const auto& line : file.readAll().split('\n')) {
+            if (line.isEmpty()) {
+                continue;
+            }
+            QJsonParseError error;
+            const auto document = QJsonDocument::fromJson(line, &error);
+            // A line that is not a JSON object shows up as an empty one and fails checkLine.
+            lines.append(error.error == QJsonParseError::NoError ? document.object()
+                                                                 : QJsonObject());
+        }
+        return lines;
+    }
+
+    static void checkLine(const QJsonObject& line, const QString& direction) {
+        const auto time =
+            QDateTime::fromString(line.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+        QVERIFY(time.isValid());
+        QCOMPARE(line.value(QStringLiteral("direction")).toString(), direction);
+        QVERIFY(
+            line.value(QStringLiteral("peer")).toString().startsWith(QStringLiteral("127.0.0.1:")));
+        QVERIFY(line.value(QStringLiteral("bytes")).toInteger() > 0);
+        QVERIFY(line.value(QStringLiteral("text")).isString());
+    }
+};
+
+QTEST_GUILESS_MAIN(SimLogTest)
+#include "sim_log_test.moc"

@@ -1,0 +1,81 @@
+#include "sim_process.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+namespace kyr::sim::test {
+
+SimProcess::~SimProcess() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(kPatience);
+    }
+}
+
+bool SimProcess::start(const QStringList& flags) {
+    m_process.setProgram(QStringLiteral(KYR_SIM_EXE));
+    m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + flags);
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start();
+    if (!m_process.waitForStarted(kPatience)) {
+        return false;
+    }
+    const QDeadlineTimer deadline(kPatience);
+    while (m_lines.isEmpty() && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        m_process.waitForReadyRead(100);
+        takeOutput();
+    }
+    static const QRegularExpression listening(
+        QStringLiteral(R"(^kyr-sim listening on 127\.0\.0\.1:(\d+)$)"));
+    const auto match = listening.match(firstLine());
+    m_port = match.hasMatch() ? match.captured(1).toUShort() : 0;
+    return m_port != 0;
+}
+
+bool SimProcess::isHealthy() {
+    m_errors += m_process.readAllStandardError();
+    if (!m_errors.isEmpty()) {
+        qWarning("kyr-sim wrote to its error output: %s", m_errors.constData());
+    }
+    return isRunning() && m_errors.isEmpty();
+}
+
+QString SimProcess::waitForLine(const QString& text, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        takeOutput();
+        for (qsizetype index = m_nextLine; index < m_lines.size(); ++index) {
+            if (m_lines.at(index).contains(text)) {
+                m_nextLine = index + 1;
+                return m_lines.at(index);
+            }
+        }
+        if (deadline.hasExpired() || m_process.state() != QProcess::Running) {
+            return {};
+        }
+        m_process.waitForReadyRead(100);
+    }
+}
+
+void SimProcess::takeOutput() {
+    m_partial += m_process.readAllStandardOutput();
+    qsizetype end = 0;
+    while ((end = m_partial.indexOf('\n')) >= 0) {
+        m_lines.append(QString::fromUtf8(m_partial.left(end)));
+        m_partial.remove(0, end + 1);
+    }
+}
+
+FinishedRun runSimToEnd(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(KYR_SIM_EXE), arguments);
+    FinishedRun run;
+    if (process.waitForFinished(kPatience) && process.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = process.exitCode();
+    }
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+}  // namespace kyr::sim::test

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace kyr::sim::test {
+
+// Generous: a loaded sanitizer build on CI may be slow, never this slow.
+inline constexpr int kPatience = 15000;
+
+// A real kyr-sim, started on an ephemeral loopback port and ended with the test.
+class SimProcess {
+  public:
+    SimProcess() = default;
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+    ~SimProcess();
+
+    // Starts it with `--port 0` and the given flags; reads the port off the first line.
+    bool start(const QStringList& flags = {});
+
+    quint16 port() const { return m_port; }
+    QString firstLine() const { return m_lines.value(0); }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    // Still running and nothing on its error output: a sanitizer report would be there.
+    bool isHealthy();
+
+    // The next line of output, after the last one waited for, that contains
+    // `text`; empty when none comes in time.
+    QString waitForLine(const QString& text, int timeoutMs = kPatience);
+
+  private:
+    void takeOutput();
+
+    QProcess m_process;
+    QStringList m_lines;
+    QByteArray m_partial;
+    QByteArray m_errors;
+    qsizetype m_nextLine = 1;
+    quint16 m_port = 0;
+};
+
+// Runs kyr-sim with `arguments` to its end; its exit code and output.
+struct FinishedRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+FinishedRun runSimToEnd(const QStringList& arguments);
+
+}  // namespace kyr::sim::test
