@@ -72,7 +72,7 @@ QByteArray Answer(const QByteArray& body) {
 
 class RequestsEndToEndTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void loginSendsTheRealPasswordAndShowsItMasked();
     void loginAnswerSetsTheSessionAndLogoutCarriesIt();
     void notConnectedLoginIsShownAndCountedButNotSent();
@@ -160,12 +160,13 @@ void RequestsEndToEndTest::bigAndControlFilledAnswersAreShown() {
     QVERIFY(pane->toPlainText().endsWith(QStringLiteral("tail")));
     QVERIFY(pane->toPlainText().contains(QChar(0x2400)));  // NUL as its control picture
 
-    const QByteArray big = QByteArray("<response id=\"G1099\">") + QByteArray(10 << 20, 'x');
+    const QByteArray big =
+        QByteArray("<response id=\"G1099\">") + QByteArray(10 << 20, 'x') + "</response>";
     QElapsedTimer clock;
     clock.start();
     peer.send(big);
     // The 10 MB may arrive in several pieces; the last piece is what the pane shows.
-    QTRY_VERIFY_WITH_TIMEOUT(pane->toPlainText().endsWith(QStringLiteral("xxxx")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->toPlainText().endsWith(QStringLiteral("x</response>")), 20000);
     qInfo("10 MB answer received and shown in %lld ms", static_cast<long long>(clock.elapsed()));
 }
 
