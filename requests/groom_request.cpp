@@ -63,6 +63,21 @@ std::string TrimmedEscaped(std::string_view boxText) {
     return EscapeXmlAttribute(TrimSpaces(boxText));
 }
 
+// The input element of the primary feed and of the redundant (mirror) feed.
+void AppendInput(std::string& out, const std::string& manager, const std::string& farmer,
+                 std::string_view line, std::string_view mux, std::string_view program) {
+    out += "        <input>\r\n";
+    out += "          <path>\r\n";
+    AppendIdLine(out, "            ", "manager", manager);
+    AppendIdLine(out, "            ", "farmer", farmer);
+    AppendIdLine(out, "            ", "gige-input-line", TrimmedEscaped(line));
+    AppendIdLine(out, "            ", "gige-input-mux", TrimmedEscaped(mux));
+    AppendIdLine(out, "            ", "input-program", TrimmedEscaped(program));
+    out += "          </path>\r\n";
+    out += "          <map in-pid=\"-1\" type=\"-1\" />\r\n";
+    out += "        </input>\r\n";
+}
+
 bool IsBlank(std::string_view boxText) {
     return boxText.find_first_not_of(' ') == std::string_view::npos;
 }
@@ -116,32 +131,14 @@ std::string BuildGroomRequest(const GroomIds& ids, bool allOut, std::int16_t fir
     out += kProgGroomLine[dialect];
     out += "\r\n";
     out += "      <primary>\r\n";
-    out += "        <input>\r\n";
-    out += "          <path>\r\n";
-    AppendIdLine(out, "            ", "manager", manager);
-    AppendIdLine(out, "            ", "farmer", farmer);
-    AppendIdLine(out, "            ", "gige-input-line", TrimmedEscaped(ids.inLine));
-    AppendIdLine(out, "            ", "gige-input-mux", TrimmedEscaped(ids.inMux));
-    AppendIdLine(out, "            ", "input-program", TrimmedEscaped(ids.inProgram));
-    out += "          </path>\r\n";
-    out += "          <map in-pid=\"-1\" type=\"-1\" />\r\n";
-    out += "        </input>\r\n";
+    AppendInput(out, manager, farmer, ids.inLine, ids.inMux, ids.inProgram);
     out += "      </primary>\r\n";
     if (ids.mirrorEnabled) {
         out +=
             "      <redundancy type=\"program\" switch-immediate=\"true\""
             " back-to-primary=\"false\" underflow-alarm-switch=\"all-video-audio\""
             " underflow-interval=\"2\" no-alarm-period=\"12\">\r\n";
-        out += "        <input>\r\n";
-        out += "          <path>\r\n";
-        AppendIdLine(out, "            ", "manager", manager);
-        AppendIdLine(out, "            ", "farmer", farmer);
-        AppendIdLine(out, "            ", "gige-input-line", TrimmedEscaped(ids.mirrorLine));
-        AppendIdLine(out, "            ", "gige-input-mux", TrimmedEscaped(ids.mirrorMux));
-        AppendIdLine(out, "            ", "input-program", TrimmedEscaped(ids.mirrorProgram));
-        out += "          </path>\r\n";
-        out += "          <map in-pid=\"-1\" type=\"-1\" />\r\n";
-        out += "        </input>\r\n";
+        AppendInput(out, manager, farmer, ids.mirrorLine, ids.mirrorMux, ids.mirrorProgram);
         out += "      </redundancy>\r\n";
     }
     out += "    </prog-groom>\r\n";

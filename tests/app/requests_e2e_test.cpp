@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "console_driver.h"
+#include "console_requests.h"
 #include "loopback_peer.h"
 #include "message_box_watcher.h"
 
@@ -20,21 +21,9 @@ const QRegularExpression kStamp(
     QStringLiteral("^(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|"
                    "Dec) [0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] EDT [0-9]{4}$"));
 
-// The framed request as the device must receive it, with {time}, {port} and
-// {length} standing for the parts that vary from run to run.
+// The nine header lines of a framed request, written out literally there.
 QByteArray Framed(const QByteArray& body, quint16 port) {
-    return "POST /xmlrq HTTP/1.1\r\n"
-           "Content-Type: text/xml\r\n"
-           "Cache-Control: no-cache\r\n"
-           "Pragma: no-cache\r\n"
-           "User-Agent: Java/1.6.0_26\r\n"
-           "Host: 127.0.0.1:" +
-           QByteArray::number(port) +
-           "\r\n"
-           "Accept: text/html, image/gif, image/jpeg, *; q=.2, */*; q=.2\r\n"
-           "Connection: keep-alive\r\n"
-           "Content-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return kyr::sim::test::frameRequest(body, port);
 }
 
 QByteArray LoginBody(const QByteArray& time, const QByteArray& password) {
