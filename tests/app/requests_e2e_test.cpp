@@ -26,14 +26,15 @@ QByteArray Framed(const QByteArray& body, quint16 port) {
     return kyr::sim::test::frameRequest(body, port);
 }
 
-QByteArray LoginBody(const QByteArray& time, const QByteArray& password) {
+QByteArray LoginBody(const QByteArray& time, const QByteArray& password,
+                     const QByteArray& user = "Admin") {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
            "<request id=\"G1000\" origin=\"gui\" destination=\"device\" command=\"add\" "
            "category=\"login\" time=\"" +
            time +
            "\" protocol-version=\"5.0\" platform-name=\"KYR-1000\" type=\"push\">\r\n"
-           "  <user name=\"Admin\" password=\"" +
-           password +
+           "  <user name=\"" +
+           user + "\" password=\"" + password +
            "\" authentication=\"embedded\" />\r\n"
            "</request>\r\n"
            "\r\n";
@@ -64,6 +65,7 @@ class RequestsEndToEndTest : public QObject {
   private slots:
     void loginSendsTheRealPasswordAndShowsItMasked();
     void loginAnswerSetsTheSessionAndLogoutCarriesIt();
+    void textsGoOutAsUtf8AndAreCountedInBytes();
     void notConnectedLoginIsShownAndCountedButNotSent();
     void bigAndControlFilledAnswersAreShown();
 };
@@ -114,6 +116,23 @@ void RequestsEndToEndTest::loginAnswerSetsTheSessionAndLogoutCarriesIt() {
              Framed(LogoutBody(TimeOf(peer.requests()[2]), "S-77"), peer.port()));
     // A logout changes no stored value.
     QCOMPARE(console.window().State().session.sessionId, std::string("S-77"));
+}
+
+void RequestsEndToEndTest::textsGoOutAsUtf8AndAreCountedInBytes() {
+    LoopbackPeer peer;
+    ConsoleDriver console(kyr::test::TemporarySettingsPath());
+    QVERIFY(console.connectTo(peer.port()));
+    console.setText(QStringLiteral("txtUser"), QStringLiteral("Zo\u00EB \u00C5sa"));
+    console.setText(QStringLiteral("txtPass"), QStringLiteral("\u20AC"));
+    console.click(QStringLiteral("cmdLogIn"));
+    QTRY_COMPARE(peer.requests().size(), 1);
+    const QByteArray sent = peer.requests().first();
+    // "ë" and "Å" are two bytes each, "€" three: Content-Length and the count are bytes.
+    QCOMPARE(sent,
+             Framed(LoginBody(TimeOf(sent), "\xE2\x82\xAC", "Zo\xC3\xAB \xC3\x85sa"), peer.port()));
+    QCOMPARE(console.text(QStringLiteral("lblTXBytes")), QString::number(sent.size()));
+    QCOMPARE(console.text(QStringLiteral("txtTx")).toUtf8(),
+             Framed(LoginBody(TimeOf(sent), "***", "Zo\xC3\xAB \xC3\x85sa"), peer.port()));
 }
 
 void RequestsEndToEndTest::notConnectedLoginIsShownAndCountedButNotSent() {
