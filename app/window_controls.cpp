@@ -12,6 +12,7 @@
 
 #include "app/window_fonts.h"
 #include "app/wrapping_button.h"
+#include "config/service_tab_strip.h"
 #include "config/service_tabs.h"
 
 namespace kyr {
@@ -187,8 +188,8 @@ void BuildLoginFrame(QWidget* window, WindowControls& c) {
 void BuildServicesFrame(QWidget* window, WindowControls& c) {
     c.Frame2 = NewFrame(window, "Frame2", QStringLiteral("Services Configuration"), 3780, 1350,
                         9525, 3345);
-    c.SSTab1 = Place(new QTabWidget(c.Frame2), QStringLiteral("SSTab1"), Px(270), Px(390), Px(8040),
-                     Px(2715));
+    c.SSTab1 = Place(new ServiceTabStrip(c.Frame2), QStringLiteral("SSTab1"), Px(270), Px(390),
+                     Px(8040), Px(2715));
     c.services = BuildServiceTabs(c.SSTab1);
     c.cmdSave = Place(new WrappingButton(QStringLiteral("Apply and Save Settings"), c.Frame2),
                       QStringLiteral("cmdSave"), Px(8520), Px(1200), Px(975), Px(825));

@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTabBar>
 #include <QTabWidget>
 
 namespace kyr {
@@ -101,10 +100,6 @@ ServiceTabControls BuildServiceTabs(QTabWidget* tabs) {
         BuildServicePage(page, i, c);
         tabs->addTab(page, QStringLiteral("Service %1").arg(i + 1));
     }
-    // Eight tabs in one row, as wide as the strip allows, with no scrolling.
-    tabs->setUsesScrollButtons(false);
-    tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; padding: 3px 0px; }")
-                                      .arg(tabs->width() / kServiceCount - 2));
     tabs->setCurrentIndex(0);
     return c;
 }
