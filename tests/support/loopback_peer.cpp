@@ -15,13 +15,15 @@ QList<QByteArray> SplitRequests(const QByteArray& stream) {
             break;
         }
         const QByteArray head = stream.mid(at, end - at);
-        const qsizetype lengthAt = head.indexOf("Content-Length: ");
-        const qsizetype lengthEnd = head.indexOf("\r\n", lengthAt);
+        // The header at the start of a line, not the same words inside another one.
+        static const QByteArray kKey = "\r\nContent-Length: ";
+        const qsizetype keyAt = head.indexOf(kKey);
+        const qsizetype valueAt = keyAt + kKey.size();
+        const qsizetype lineEnd = head.indexOf("\r\n", valueAt);
         const qsizetype length =
-            lengthAt < 0 ? 0
-                         : head.mid(lengthAt + 16, (lengthEnd < 0 ? head.size() : lengthEnd) -
-                                                       lengthAt - 16)
-                               .toLongLong();
+            keyAt < 0
+                ? 0
+                : head.mid(valueAt, (lineEnd < 0 ? head.size() : lineEnd) - valueAt).toLongLong();
         const qsizetype total = end + 4 - at + length;
         if (at + total > stream.size()) {
             break;
@@ -39,7 +41,9 @@ LoopbackPeer::LoopbackPeer() {
     m_server.listen(QHostAddress::LocalHost, 0);
 }
 
-QList<QByteArray> LoopbackPeer::requests() const { return SplitRequests(m_received); }
+QList<QByteArray> LoopbackPeer::requests() const {
+    return SplitRequests(m_received);
+}
 
 void LoopbackPeer::send(const QByteArray& bytes) {
     if (m_client) {
