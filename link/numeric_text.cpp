@@ -1,5 +1,6 @@
 #include "link/numeric_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -50,7 +51,7 @@ double ReadRadixDigits(std::string_view digits, int radix) {
 
 // Collects "digits[.digits][e[sign]digits]" from the start of the text into a
 // form std::from_chars reads without regard to the machine's locale.
-std::string DecimalPrefix(std::string_view text, bool& exponentPositive) {
+std::string DecimalPrefix(std::string_view text) {
     std::string number;
     std::size_t i = 0;
     while (i < text.size() && IsDigit(text[i])) {
@@ -62,12 +63,10 @@ std::string DecimalPrefix(std::string_view text, bool& exponentPositive) {
             number.push_back(text[i++]);
         }
     }
-    exponentPositive = true;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
         std::size_t j = i + 1;
         std::string exponent = "e";
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            exponentPositive = text[j] == '+';
             exponent.push_back(text[j++]);
         }
         if (j < text.size() && IsDigit(text[j])) {
@@ -80,9 +79,39 @@ std::string DecimalPrefix(std::string_view text, bool& exponentPositive) {
     return number;
 }
 
+// Whether a number that does not fit a double misses it by being too large
+// (rather than too small): the power of ten of its first significant digit,
+// its exponent included, is positive. "0.000...1e+5" can still be tiny, and
+// "1000...0e-5" huge, so the exponent's sign alone does not tell.
+bool IsBeyondLargest(std::string_view number) {
+    const auto e = number.find('e');
+    const std::string_view mantissa = number.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::size_t i = e + 1;
+        const bool negative = i < number.size() && number[i] == '-';
+        if (i < number.size() && (number[i] == '+' || number[i] == '-')) {
+            ++i;
+        }
+        for (; i < number.size(); ++i) {
+            exponent = std::min(exponent * 10 + (number[i] - '0'), 1'000'000'000'000LL);
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    const auto point = mantissa.find('.');
+    const auto integerDigits =
+        static_cast<long long>(point == std::string_view::npos ? mantissa.size() : point);
+    const auto first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    const auto at = static_cast<long long>(first);
+    const long long power = at < integerDigits ? integerDigits - at - 1 : integerDigits - at;
+    return power + exponent > 0;
+}
+
 double ReadDecimal(std::string_view text) {
-    bool exponentPositive = true;
-    const std::string number = DecimalPrefix(text, exponentPositive);
+    const std::string number = DecimalPrefix(text);
     if (number.empty() || number == "." || number[0] == 'e') {
         return 0;
     }
@@ -94,7 +123,7 @@ double ReadDecimal(std::string_view text) {
     const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value,
                                         std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
-        return exponentPositive ? std::numeric_limits<double>::infinity() : 0.0;
+        return IsBeyondLargest(number) ? std::numeric_limits<double>::infinity() : 0.0;
     }
     return result.ec == std::errc() ? value : 0.0;
 }

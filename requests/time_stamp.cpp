@@ -12,9 +12,10 @@ constexpr std::array<std::string_view, 7> kWeekdays{"Sun", "Mon", "Tue", "Wed",
 constexpr std::array<std::string_view, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// 1-based value wrapped into 0..count-1.
+// 1-based value wrapped into 0..count-1. Counted in a wider type, so the
+// smallest int does not overflow when one is taken off.
 std::size_t WrappedIndex(int oneBased, int count) {
-    int i = (oneBased - 1) % count;
+    long long i = (static_cast<long long>(oneBased) - 1) % count;
     if (i < 0) {
         i += count;
     }

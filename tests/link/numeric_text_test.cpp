@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "link/numeric_text.h"
 
@@ -53,6 +54,24 @@ TEST(NumericValue, ReadsFractionsAndExponents) {
     EXPECT_DOUBLE_EQ(ReadNumericValue("&HFF"), 255.0);
     EXPECT_DOUBLE_EQ(ReadNumericValue("&O8"), 0.0);  // 8 is no octal digit
     EXPECT_TRUE(std::isinf(ReadNumericValue("9e999")));
+}
+
+// Found by fuzz_numeric: a number too small for a double was read as infinite
+// when its exponent was not negative, and one too large as 0 when it was.
+TEST(NumericValue, BeyondTheRangeOfADoubleByItsSizeNotItsExponentSign) {
+    const std::string zeros(350, '0');
+    EXPECT_EQ(ReadNumericValue("0." + zeros + "1"), 0.0);
+    EXPECT_EQ(ReadNumericValue("0." + zeros + "1e+5"), 0.0);
+    EXPECT_EQ(ReadNumericValue("-." + zeros + "1"), 0.0);
+    EXPECT_EQ(PortNumberFromText("0." + zeros + "1"), 0);
+    EXPECT_TRUE(std::isinf(ReadNumericValue("1" + zeros + "e-5")));
+    EXPECT_TRUE(std::isinf(ReadNumericValue("1" + zeros)));
+    EXPECT_EQ(ReadNumericValue("-1" + zeros + "e-5"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(PortNumberFromText("1" + zeros + "e-5"), std::numeric_limits<std::int64_t>::max());
+    // Within the range the exponent still counts both ways.
+    EXPECT_DOUBLE_EQ(ReadNumericValue("1" + zeros + "e-340"), 1e10);
+    EXPECT_DOUBLE_EQ(ReadNumericValue("0." + zeros + "1e341"), 1e-10);
+    EXPECT_EQ(ReadNumericValue("0e99999999999999999999"), 0.0);
 }
 
 TEST(NumericValue, OneExactly) {

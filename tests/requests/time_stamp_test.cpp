@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace kyr {
@@ -60,6 +61,17 @@ TEST(TimeStamp, YearIsNotPadded) {
 TEST(TimeStamp, OutOfRangeNamesDoNotFail) {
     EXPECT_EQ(BuildTimeStamp({2024, 13, 5, 8, 9, 7, 3}), "Sun Jan 05 09:07:03 EDT 2024");
     EXPECT_EQ(BuildTimeStamp({2024, 0, 5, 0, 9, 7, 3}), "Sat Dec 05 09:07:03 EDT 2024");
+}
+
+// Found by fuzz_requests: the smallest int as weekday or month overflowed
+// (signed) while it was wrapped into range.
+TEST(TimeStamp, ExtremeFieldsWrapWithoutOverflow) {
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    EXPECT_EQ(BuildTimeStamp({2024, kMin, 5, kMin, 9, 7, 3}), "Thu Apr 05 09:07:03 EDT 2024");
+    EXPECT_EQ(BuildTimeStamp({2024, kMax, 5, kMax, 9, 7, 3}), "Sun Jul 05 09:07:03 EDT 2024");
+    EXPECT_EQ(BuildTimeStamp({kMin, 1, kMin, 1, kMin, kMin, kMin}),
+              "Sun Jan -2147483648 -2147483648:-2147483648:-2147483648 EDT -2147483648");
 }
 
 }  // namespace
