@@ -1,13 +1,14 @@
 #include "app/main_window.h"
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
 
 #include "app/caption.h"
+#include "app/paint_pacer.h"
 #include "app/pane_buttons.h"
 #include "app/window_fonts.h"
 #include "config/service_panel.h"
@@ -38,6 +39,15 @@ Qt::WindowFlags DialogFlags() {
            Qt::MSWindowsFixedSizeDialogHint;
 }
 
+// Set before the window exists: set afterwards, the new application font
+// would be posted to the window and resolved again through every control at
+// the first turn of the event loop, some milliseconds of startup.
+QWidget* WithApplicationFont(QWidget* parent) {
+    InstallFontSubstitutes();
+    QApplication::setFont(ControlFont());
+    return parent;
+}
+
 const char* const kFirmwareEntries[] = {"V 3.0",         "V 3.2",          "V 3.3 Build 2",
                                         "V 3.3 Build 9", "V 3.1 Build 25", "V 5.0"};
 
@@ -49,10 +59,8 @@ std::filesystem::path MainWindow::DefaultSettingsPath() {
 }
 
 MainWindow::MainWindow(std::filesystem::path settingsPath, QWidget* parent)
-    : QWidget(parent, DialogFlags()) {
+    : QWidget(WithApplicationFont(parent), DialogFlags()) {
     setObjectName(QStringLiteral("frmMain"));
-    InstallFontSubstitutes();
-    QApplication::setFont(ControlFont());
     m_state.settingsPath = std::move(settingsPath);
     setFixedSize(kClientWidth, kClientHeight);
     QPalette dark = palette();
@@ -71,14 +79,15 @@ MainWindow::MainWindow(std::filesystem::path settingsPath, QWidget* parent)
     m_intake->SetSpliceContinuation(m_sweeps.get());
 
     ConnectEvents();
+    new PaintPacer(this);
     Load();
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::Load() {
-    setWindowTitle(QString::fromStdString(BuildCaption(kDesignedCaption, version::kMajor,
-                                                       version::kMinor, version::kRevision)));
+    setWindowTitle(QString::fromStdString(
+        BuildCaption(kDesignedCaption, version::kMajor, version::kMinor, version::kRevision)));
     for (const char* entry : kFirmwareEntries) {
         m_controls.cmbFirmware->addItem(QLatin1String(entry));
     }
@@ -103,9 +112,8 @@ void MainWindow::ConnectEvents() {
     connect(c.cmdLogIn, &QPushButton::clicked, this, [this] { m_senders->SendLoginRequest(); });
     connect(c.cmdLogOut, &QPushButton::clicked, this, [this] { m_senders->SendLogoutRequest(); });
     for (int i = 0; i < kTestButtonCount; ++i) {
-        connect(c.Command1[i], &QPushButton::clicked, this, [this, i] {
-            m_senders->SendOutputMuxUpdate(static_cast<std::int16_t>(i));
-        });
+        connect(c.Command1[i], &QPushButton::clicked, this,
+                [this, i] { m_senders->SendOutputMuxUpdate(static_cast<std::int16_t>(i)); });
     }
 
     connect(c.cmbSplice, &QPushButton::clicked, this, [this] { m_sweeps->SendSpliceAllIn(); });

@@ -18,9 +18,11 @@ void Transmitter::TransmitRequest(const std::string& body, const std::string& sh
     const std::string host = TrimSpaces(m_controls.txtIP->text().toStdString());
     const std::string port = m_controls.txtPort->text().toStdString();
     const std::string framed = FrameHttpRequest(host, port, body);
+    // The wire before the pane: the device works on the request while the
+    // pane is laid out. Nothing else runs in between, so no one sees the order.
+    SendToDevice(framed);
     SetPaneText(m_controls.txtTx, QString::fromStdString(FrameHttpRequest(host, port, shownBody)));
     m_controls.lblTXBytes->setText(QString::number(framed.size()));
-    SendToDevice(framed);
 }
 
 void Transmitter::SendToDevice(const std::string& framed) {

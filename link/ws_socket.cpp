@@ -50,8 +50,7 @@ void WsSocket::Connect() {
     Close();
     const QString host = m_remoteHost;
     if (host.isEmpty()) {
-        Fail(kErrInvalidValue,
-             QStringLiteral("No IP address given: enter the device's address"));
+        Fail(kErrInvalidValue, QStringLiteral("No IP address given: enter the device's address"));
         return;
     }
     if (m_remotePort < 1 || m_remotePort > 65535) {
@@ -90,7 +89,14 @@ bool WsSocket::SendData(const QByteArray& bytes) {
     if (m_socket.state() != QAbstractSocket::ConnectedState) {
         return false;
     }
-    return m_socket.write(bytes) == bytes.size();
+    // Out at once, not when the event loop next runs: the handler that sends
+    // may have panes to fill yet. A failure met on the way is still reported
+    // from the event loop, after that handler, as it would be without this.
+    m_sending = true;
+    const bool queued = m_socket.write(bytes) == bytes.size();
+    m_socket.flush();
+    m_sending = false;
+    return queued;
 }
 
 QByteArray WsSocket::GetData() {
@@ -126,6 +132,10 @@ void WsSocket::DeliverArrivals() {
 void WsSocket::OnSocketError(QAbstractSocket::SocketError error) {
     if (error == QAbstractSocket::RemoteHostClosedError) {
         m_heldState = kPeerClosing;  // the device hung up: not an error
+        return;
+    }
+    if (m_sending) {
+        Fail(NumberForSocketError(error), m_socket.errorString());
         return;
     }
     m_heldState = kError;

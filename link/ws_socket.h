@@ -13,7 +13,7 @@ namespace kyr {
 // reports its progress as the ten state codes the status poll shows.
 class WsSocket : public QObject {
     Q_OBJECT
-public:
+  public:
     enum StateCode : int {
         kClosed = 0,
         kOpen = 1,
@@ -41,11 +41,11 @@ public:
     // All received data not yet taken.
     QByteArray GetData();
 
-signals:
+  signals:
     void DataArrival(qint64 bytesWaiting);
     void Error(int number, const QString& description);
 
-private:
+  private:
     void OnReadyRead();
     void OnSocketError(QAbstractSocket::SocketError error);
     void OnDisconnected();
@@ -57,6 +57,7 @@ private:
     qint64 m_remotePort = 0;
     int m_heldState = kClosed;  // 8 or 9 hold until Close; 0 otherwise
     bool m_inArrival = false;
+    bool m_sending = false;  // inside SendData
     quint64 m_takenCount = 0;
 };
 

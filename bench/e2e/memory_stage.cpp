@@ -1,0 +1,87 @@
+// Memory of the console in a process of its own (kyr-console-probe), so the
+// benchmark's own buffers do not count: the peak after one 10 MB answer from
+// kyr-sim, and the resident set before and after 1,000 sweeps against kyr-sim.
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "e2e/report.h"
+#include "e2e/sim_process.h"
+#include "e2e/stages.h"
+#include "e2e/tool_paths.h"
+
+namespace kyr::bench {
+namespace {
+
+constexpr qint64 kBigAnswerBytes = qint64(10) << 20;
+constexpr int kSweeps = 1000;
+// Allocator noise, far below what any leak per request would add over 8,000
+// requests (a 16-byte leak alone would be 125 kB).
+constexpr double kGrowthToleranceKb = 64;
+
+QMap<QString, qint64> RunProbe(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QString::fromUtf8(kProbePath), arguments);
+    QMap<QString, qint64> values;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(3000);
+        return values;
+    }
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 2) {
+            values.insert(QString::fromUtf8(parts[0]), parts[1].toLongLong());
+        }
+    }
+    return values;
+}
+
+void BigAnswerPeak(const BenchContext& context, std::int64_t barePeakKb) {
+    SimProcess sim;
+    if (!sim.Start({QStringLiteral("--body-bytes"), QString::number(kBigAnswerBytes)})) {
+        Progress("kyr-sim did not start");
+        return;
+    }
+    const auto values =
+        RunProbe({QString::fromStdString(context.settingsPath.string()), QStringLiteral("answer"),
+                  QString::number(sim.Port()), QString::number(kBigAnswerBytes)});
+    const double peak = static_cast<double>(values.value(QStringLiteral("hwm"), -1));
+    PrintRow({"Memory: peak RSS after a 10 MB answer", Megabytes(peak),
+              Cat({"bare Qt window ", Megabytes(static_cast<double>(barePeakKb))}),
+              SignedMegabytes(peak - static_cast<double>(barePeakKb)), "-", "-"});
+}
+
+void SweepGrowth(const BenchContext& context) {
+    SimProcess sim;
+    if (!sim.Start()) {
+        Progress("kyr-sim did not start");
+        return;
+    }
+    const auto values =
+        RunProbe({QString::fromStdString(context.settingsPath.string()), QStringLiteral("sweeps"),
+                  QString::number(sim.Port()), QString::number(kSweeps)});
+    const double before = static_cast<double>(values.value(QStringLiteral("rss_before"), -1));
+    const double after = static_cast<double>(values.value(QStringLiteral("rss_after"), -1));
+    const double growth = after - before;
+    char growthText[64];
+    std::snprintf(growthText, sizeof growthText, "%+.0f kB", growth);
+    PrintRow({"Memory: RSS over 1,000 sweeps vs kyr-sim (8,000 requests)",
+              Cat({Megabytes(after), " after"}), Cat({Megabytes(before), " before"}), growthText,
+              "no growth (<= 64 kB)",
+              Verdict(before > 0 && after > 0 && growth <= kGrowthToleranceKb)});
+}
+
+}  // namespace
+
+void RunMemoryStage(const BenchContext& context, std::int64_t barePeakKb) {
+    Progress("memory: a 10 MB answer, then 1,000 sweeps, each in a console process of its own");
+    BigAnswerPeak(context, barePeakKb);
+    SweepGrowth(context);
+}
+
+}  // namespace kyr::bench
