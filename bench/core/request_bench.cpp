@@ -43,7 +43,7 @@ void BM_FrameHttpRequest(benchmark::State& state) {
     const std::string body =
         BuildGroomRequest(SampleGroomIds(true), false, kFirmwareV50, SampleSession(), SampleTime());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FrameHttpRequest(" 10.20.30.40 ", "8080", body));
+        benchmark::DoNotOptimize(FrameHttpRequest(" 127.0.0.1 ", "8080", body));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));
 }
