@@ -55,7 +55,7 @@ const char* const kFirmwareEntries[] = {"V 3.0",         "V 3.2",          "V 3.
 
 std::filesystem::path MainWindow::DefaultSettingsPath() {
     const QString folder = QCoreApplication::applicationDirPath();
-    return std::filesystem::path(folder.toStdU16String()) / "TestApp.ini";
+    return SettingsFilePath(std::filesystem::path(folder.toStdU16String()));
 }
 
 MainWindow::MainWindow(std::filesystem::path settingsPath, QWidget* parent)
