@@ -7,13 +7,15 @@
 #include <QLineEdit>
 
 #include "app/message_box.h"
+#include "app/qt_text.h"
 #include "link/text_rules.h"
 
 namespace kyr {
 namespace {
 
-QString ToQt(const std::string& text) { return QString::fromStdString(text); }
-std::string Trimmed(const QLineEdit* box) { return TrimSpaces(box->text().toStdString()); }
+std::string Trimmed(const QLineEdit* box) {
+    return TrimSpaces(box->text().toStdString());
+}
 
 }  // namespace
 
@@ -37,18 +39,18 @@ void ServicePanel::SelectDisabledEverywhere() {
 void ServicePanel::ShowTable(int i) {
     const typService& record = m_state.gServices[i];
     const ServiceTabControls& tabs = m_controls.services;
-    tabs.txtName[i]->setText(ToQt(record.ServiceName));
-    tabs.txtIn[3 * i]->setText(ToQt(record.InputLineId));
-    tabs.txtIn[3 * i + 1]->setText(ToQt(record.InputMuxId));
-    tabs.txtIn[3 * i + 2]->setText(ToQt(record.InputPgmId));
-    tabs.txtOut[3 * i]->setText(ToQt(record.OutputLineId));
-    tabs.txtOut[3 * i + 1]->setText(ToQt(record.OutputMuxId));
-    tabs.txtOut[3 * i + 2]->setText(ToQt(record.OutputPgmId));
+    tabs.txtName[i]->setText(ToQString(record.ServiceName));
+    tabs.txtIn[3 * i]->setText(ToQString(record.InputLineId));
+    tabs.txtIn[3 * i + 1]->setText(ToQString(record.InputMuxId));
+    tabs.txtIn[3 * i + 2]->setText(ToQString(record.InputPgmId));
+    tabs.txtOut[3 * i]->setText(ToQString(record.OutputLineId));
+    tabs.txtOut[3 * i + 1]->setText(ToQString(record.OutputMuxId));
+    tabs.txtOut[3 * i + 2]->setText(ToQString(record.OutputPgmId));
     // Checking the box raises its change at once, which runs UpdateMirrorControls.
     tabs.chkMirror[i]->setChecked(record.MirrorEnable);
-    tabs.txtMirrorIn[3 * i]->setText(ToQt(record.MirrorInputLineId));
-    tabs.txtMirrorIn[3 * i + 1]->setText(ToQt(record.MirrorInputMuxId));
-    tabs.txtMirrorIn[3 * i + 2]->setText(ToQt(record.MirrorInputPgmId));
+    tabs.txtMirrorIn[3 * i]->setText(ToQString(record.MirrorInputLineId));
+    tabs.txtMirrorIn[3 * i + 1]->setText(ToQString(record.MirrorInputMuxId));
+    tabs.txtMirrorIn[3 * i + 2]->setText(ToQString(record.MirrorInputPgmId));
 }
 
 void ServicePanel::ReadTable(int i) {
@@ -71,7 +73,7 @@ void ServicePanel::PopulateServicePanel() {
     AddToEverySelector(QStringLiteral("Disabled"));
     for (int i = 0; i < kServiceCount; ++i) {
         ShowTable(i);
-        AddToEverySelector(ToQt(m_state.gServices[i].ServiceName));
+        AddToEverySelector(ToQString(m_state.gServices[i].ServiceName));
     }
     SelectDisabledEverywhere();
 }
@@ -98,7 +100,7 @@ void ServicePanel::ApplyAndSave() {
     AddToEverySelector(QStringLiteral("Disabled"));
     for (int i = 0; i < kServiceCount; ++i) {
         ReadTable(i);
-        AddToEverySelector(ToQt(m_state.gServices[i].ServiceName));
+        AddToEverySelector(ToQString(m_state.gServices[i].ServiceName));
     }
     const WriteResult saved = SaveServices(m_state.settingsPath, m_state.gServices);
     SelectDisabledEverywhere();

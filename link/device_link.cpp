@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/message_box.h"
+#include "app/qt_text.h"
 #include "link/link_status.h"
 #include "link/numeric_text.h"
 #include "link/text_rules.h"
@@ -28,13 +29,14 @@ DeviceLink::DeviceLink(WsSocket& ws, const WindowControls& controls, ConsoleStat
 
 void DeviceLink::OnConnectClicked() {
     m_ws.Close();
-    m_ws.SetRemoteHost(
-        QString::fromStdString(TrimSpaces(m_controls.txtIP->text().toStdString())));
+    m_ws.SetRemoteHost(QString::fromStdString(TrimSpaces(m_controls.txtIP->text().toStdString())));
     m_ws.SetRemotePort(PortNumberFromText(m_controls.txtPort->text().toStdString()));
     m_ws.Connect();
 }
 
-void DeviceLink::OnCloseClicked() { m_ws.Close(); }
+void DeviceLink::OnCloseClicked() {
+    m_ws.Close();
+}
 
 void DeviceLink::OnStatusTick() {
     const auto status = StatusForSocketState(m_ws.State());
@@ -44,9 +46,7 @@ void DeviceLink::OnStatusTick() {
             m_ws.Close();
         }
     }
-    m_controls.lblStat->setText(status ? QString::fromUtf8(status->text.data(),
-                                                           static_cast<qsizetype>(status->text.size()))
-                                       : QString());
+    m_controls.lblStat->setText(status ? ToQString(status->text) : QString());
     m_controls.cmdConnect->setEnabled(!m_state.gConnected);
     m_controls.cmdClose->setEnabled(m_state.gConnected);
 }

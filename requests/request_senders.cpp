@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "app/message_box.h"
+#include "app/qt_text.h"
 #include "link/transmission.h"
 #include "requests/groom_request.h"
 #include "requests/local_clock.h"
@@ -14,7 +15,9 @@
 namespace kyr {
 namespace {
 
-std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
+std::string Text(const QLineEdit* box) {
+    return box->text().toStdString();
+}
 
 // The boxes of source service s and destination service d (numbered from 1).
 GroomIds ReadGroomIds(const ServiceTabControls& tabs, int s, int d) {
@@ -34,7 +37,9 @@ GroomIds ReadGroomIds(const ServiceTabControls& tabs, int s, int d) {
     return ids;
 }
 
-bool IsServiceNumber(int n) { return n >= 1 && n <= kServiceCount; }
+bool IsServiceNumber(int n) {
+    return n >= 1 && n <= kServiceCount;
+}
 
 }  // namespace
 
@@ -47,15 +52,13 @@ std::int16_t RequestSenders::FirmwareIndex() const {
 }
 
 void RequestSenders::SendLoginRequest() {
-    const MaskedRequest login = BuildLoginRequest(Text(m_controls.txtUser),
-                                                  Text(m_controls.txtPass), FirmwareIndex(),
-                                                  NowLocal());
+    const MaskedRequest login = BuildLoginRequest(
+        Text(m_controls.txtUser), Text(m_controls.txtPass), FirmwareIndex(), NowLocal());
     m_transmitter.TransmitRequest(login.body, login.shown);
 }
 
 void RequestSenders::SendLogoutRequest() {
-    m_transmitter.TransmitRequest(
-        BuildLogoutRequest(m_state.session, FirmwareIndex(), NowLocal()));
+    m_transmitter.TransmitRequest(BuildLogoutRequest(m_state.session, FirmwareIndex(), NowLocal()));
 }
 
 void RequestSenders::SendOutputMuxUpdate(std::int16_t index) {
@@ -68,8 +71,7 @@ void RequestSenders::SendGroomRequest(int sourceService, int destService, bool a
     }
     const GroomIds ids = ReadGroomIds(m_controls.services, sourceService, destService);
     if (const auto message = GroomValidationMessage(ids)) {
-        ShowInputError(m_window, QString::fromUtf8(message->data(),
-                                                   static_cast<qsizetype>(message->size())));
+        ShowInputError(m_window, ToQString(*message));
         return;
     }
     m_transmitter.TransmitRequest(

@@ -3,17 +3,10 @@
 #include <QComboBox>
 
 #include "app/message_box.h"
+#include "app/qt_text.h"
 #include "requests/request_senders.h"
 
 namespace kyr {
-namespace {
-
-QString Message(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 SpliceSweeps::SpliceSweeps(const WindowControls& controls, ConsoleState& state,
                            RequestSenders& senders, QWidget* window)
     : m_controls(controls), m_state(state), m_senders(senders), m_window(window) {}
@@ -23,8 +16,8 @@ SpliceRows SpliceSweeps::ReadRows() const {
     // from the next answer on.
     SpliceRows rows{};
     for (int r = 0; r < kSpliceRowCount; ++r) {
-        rows[r] = SpliceRow{m_controls.cmbSrc[r]->currentIndex(),
-                            m_controls.cmbDes[r]->currentIndex()};
+        rows[r] =
+            SpliceRow{m_controls.cmbSrc[r]->currentIndex(), m_controls.cmbDes[r]->currentIndex()};
     }
     return rows;
 }
@@ -38,7 +31,7 @@ void SpliceSweeps::Send(const std::optional<GroomCall>& call) {
 void SpliceSweeps::SendSpliceAllIn() {
     const auto call = m_state.mSweepRow.StartAllIn(ReadRows());
     if (!call) {
-        ShowInputError(m_window, Message(kNoSourceAndDestination));
+        ShowInputError(m_window, ToQString(kNoSourceAndDestination));
         return;
     }
     Send(call);
@@ -47,14 +40,18 @@ void SpliceSweeps::SendSpliceAllIn() {
 void SpliceSweeps::SendSpliceAllOut() {
     const auto call = m_state.mSweepRow.StartAllOut(ReadRows());
     if (!call) {
-        ShowInputError(m_window, Message(kNoDestination));
+        ShowInputError(m_window, ToQString(kNoDestination));
         return;
     }
     Send(call);
 }
 
-void SpliceSweeps::ContinueSpliceAllIn() { Send(m_state.mSweepRow.ContinueAllIn(ReadRows())); }
+void SpliceSweeps::ContinueSpliceAllIn() {
+    Send(m_state.mSweepRow.ContinueAllIn(ReadRows()));
+}
 
-void SpliceSweeps::ContinueSpliceAllOut() { Send(m_state.mSweepRow.ContinueAllOut(ReadRows())); }
+void SpliceSweeps::ContinueSpliceAllOut() {
+    Send(m_state.mSweepRow.ContinueAllOut(ReadRows()));
+}
 
 }  // namespace kyr
