@@ -5,8 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <fstream>
-#include <sstream>
 
 #include "console_driver.h"
 #include "message_box_watcher.h"
@@ -16,19 +14,6 @@ using kyr::test::MessageBoxWatcher;
 
 namespace {
 
-std::filesystem::path WriteSettings(const std::string& content) {
-    const auto path = kyr::test::TemporarySettingsPath();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 QString Name(const char* stem, int index) {
     return QStringLiteral("%1_%2").arg(QLatin1String(stem)).arg(index);
 }
@@ -37,7 +22,7 @@ QString Name(const char* stem, int index) {
 
 class ServicePanelTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void tabsShowTheFileAndOnlyMirroredServicesHaveMirrorControls();
     void uncheckingDisablesTheMirrorControlsAndKeepsTheirTexts();
     void applyAndSaveStoresTrimmedValuesAndRebuildsTheSelectors();
@@ -45,7 +30,7 @@ private slots:
 };
 
 void ServicePanelTest::tabsShowTheFileAndOnlyMirroredServicesHaveMirrorControls() {
-    const auto path = WriteSettings(
+    const auto path = kyr::test::SettingsFileWith(
         "[Service_3]\r\nService_Name=  Camera 3 \r\nMirror_Enable=1\r\n"
         "Mirror_Input_Line_ID=2/2i\r\n");
     ConsoleDriver console(path);
@@ -76,7 +61,7 @@ void ServicePanelTest::tabsShowTheFileAndOnlyMirroredServicesHaveMirrorControls(
 }
 
 void ServicePanelTest::uncheckingDisablesTheMirrorControlsAndKeepsTheirTexts() {
-    const auto path = WriteSettings("[Service_3]\r\nMirror_Enable=1\r\n");
+    const auto path = kyr::test::SettingsFileWith("[Service_3]\r\nMirror_Enable=1\r\n");
     ConsoleDriver console(path);
     auto* box = console.find<QCheckBox>(QStringLiteral("chkMirror_2"));
     console.setText(QStringLiteral("txtMirrorIn_7"), QStringLiteral("0009"));
@@ -91,7 +76,7 @@ void ServicePanelTest::uncheckingDisablesTheMirrorControlsAndKeepsTheirTexts() {
 }
 
 void ServicePanelTest::applyAndSaveStoresTrimmedValuesAndRebuildsTheSelectors() {
-    const auto path = WriteSettings("");
+    const auto path = kyr::test::SettingsFileWith("");
     ConsoleDriver console(path);
     MessageBoxWatcher boxes;
     console.setText(QStringLiteral("txtName_0"), QStringLiteral("  Studio A  "));
@@ -111,11 +96,10 @@ void ServicePanelTest::applyAndSaveStoresTrimmedValuesAndRebuildsTheSelectors() 
     const auto& table = console.window().State().gServices;
     QCOMPARE(table[0].ServiceName, std::string("Studio A"));
     QCOMPARE(table[1].InputLineId, std::string("7/1i"));
-    const QStringList expected = {QStringLiteral("Disabled"),  QStringLiteral("Studio A"),
-                                  QStringLiteral("Studio A"),  QStringLiteral("Service_3"),
-                                  QStringLiteral("Service_4"), QString(),
-                                  QStringLiteral("Service_6"), QStringLiteral("Service_7"),
-                                  QStringLiteral("Service_8")};
+    const QStringList expected = {
+        QStringLiteral("Disabled"),  QStringLiteral("Studio A"),  QStringLiteral("Studio A"),
+        QStringLiteral("Service_3"), QStringLiteral("Service_4"), QString(),
+        QStringLiteral("Service_6"), QStringLiteral("Service_7"), QStringLiteral("Service_8")};
     for (const char* stem : {"cmbSrc", "cmbDes"}) {
         for (int r = 0; r < 8; ++r) {
             auto* list = console.find<QComboBox>(Name(stem, r));
@@ -127,7 +111,7 @@ void ServicePanelTest::applyAndSaveStoresTrimmedValuesAndRebuildsTheSelectors() 
             QCOMPARE(list->currentIndex(), 0);
         }
     }
-    const std::string saved = ReadFile(path);
+    const std::string saved = kyr::test::ReadFileBytes(path);
     QVERIFY(saved.find("[Service_1]\r\nService_Name=Studio A\r\n") != std::string::npos);
     QVERIFY(saved.find("[Service_2]\r\nService_Name=Studio A\r\nInput_Line_ID=7/1i\r\n") !=
             std::string::npos);
@@ -150,8 +134,7 @@ void ServicePanelTest::failedSaveIsReportedAndTheOldFileStaysWhole() {
     QCOMPARE(console.window().State().gServices[0].ServiceName, std::string("New name"));
     // Nothing is left behind beside it.
     int entries = 0;
-    for ([[maybe_unused]] const auto& e :
-         std::filesystem::directory_iterator(path.parent_path())) {
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path.parent_path())) {
         ++entries;
     }
     QCOMPARE(entries, 1);

@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fstream>
 
 #include "console_driver.h"
 #include "message_box_watcher.h"
@@ -22,16 +21,13 @@ namespace {
 
 // Eight services with ids of their own, so each splice row is told apart.
 std::filesystem::path EightServices() {
-    const auto path = kyr::test::TemporarySettingsPath();
-    std::ofstream out(path, std::ios::binary);
+    std::string file;
     for (int n = 1; n <= 8; ++n) {
-        out << "[Service_" << n << "]\r\n"
-            << "Service_Name=Service " << n << "\r\n"
-            << "Input_Line_ID=1/" << n << "i\r\n"
-            << "Output_Line_ID=1/" << n << "o\r\n"
-            << "Output_Pgm_ID=" << n << "\r\n";
+        const std::string i = std::to_string(n);
+        file += "[Service_" + i + "]\r\nService_Name=Service " + i + "\r\nInput_Line_ID=1/" + i +
+                "i\r\nOutput_Line_ID=1/" + i + "o\r\nOutput_Pgm_ID=" + i + "\r\n";
     }
-    return path;
+    return kyr::test::SettingsFileWith(file);
 }
 
 // Every request the simulator received, by request id, from its exchange log.

@@ -2,8 +2,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
-#include <fstream>
-#include <sstream>
 
 #include "config/service_table.h"
 #include "console_driver.h"
@@ -11,17 +9,6 @@
 using kyr::test::ConsoleDriver;
 
 namespace {
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 std::string Garbage(std::size_t size, quint32 seed) {
     QRandomGenerator random(seed);
@@ -36,7 +23,7 @@ std::string Garbage(std::size_t size, quint32 seed) {
 
 class SettingsFaultsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void consoleStartsOnAnySettingsFile_data();
     void consoleStartsOnAnySettingsFile();
     void killedSaveNeverDamagesTheFile();
@@ -45,8 +32,8 @@ private slots:
 void SettingsFaultsTest::consoleStartsOnAnySettingsFile_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("firstName");
-    QTest::newRow("binary garbage") << QByteArray::fromStdString(Garbage(64 << 10, 7))
-                                    << QStringLiteral("Service_1");
+    QTest::newRow("binary garbage")
+        << QByteArray::fromStdString(Garbage(64 << 10, 7)) << QStringLiteral("Service_1");
     std::string big = "[Service_1]\r\nService_Name=Big\r\n";
     while (big.size() < (10u << 20)) {
         big += "Filler_Key=" + std::string(100, 'f') + "\r\n";
@@ -57,15 +44,14 @@ void SettingsFaultsTest::consoleStartsOnAnySettingsFile_data() {
         sections += "[Other_" + std::to_string(n) + "]\r\nKey=" + std::to_string(n) + "\r\n";
     }
     sections += "[Service_1]\r\nService_Name=Found\r\n";
-    QTest::newRow("100,000 sections") << QByteArray::fromStdString(sections)
-                                      << QStringLiteral("Found");
+    QTest::newRow("100,000 sections")
+        << QByteArray::fromStdString(sections) << QStringLiteral("Found");
 }
 
 void SettingsFaultsTest::consoleStartsOnAnySettingsFile() {
     QFETCH(QByteArray, content);
     QFETCH(QString, firstName);
-    const auto path = kyr::test::TemporarySettingsPath();
-    WriteBytes(path, content.toStdString());
+    const auto path = kyr::test::SettingsFileWith(content.toStdString());
     ConsoleDriver console(path);
     QCOMPARE(console.text(QStringLiteral("txtName_0")), firstName);
     QCOMPARE(console.text(QStringLiteral("txtName_7")), QStringLiteral("Service_8"));
@@ -94,7 +80,7 @@ void SettingsFaultsTest::killedSaveNeverDamagesTheFile() {
             QCOMPARE(table[i].ServiceName, stem + std::to_string(i + 1));
             QCOMPARE(table[i].InputLineId, std::string(4000, static_cast<char>('a' + i)));
         }
-        QVERIFY(ReadBytes(path).size() > 8 * 4000);
+        QVERIFY(kyr::test::ReadFileBytes(path).size() > 8 * 4000);
     }
     QCOMPARE(kills, 40);
 }

@@ -1,13 +1,15 @@
 #include "console_driver.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
+#include <sstream>
 
 #include "app/pane_text.h"
 
@@ -37,7 +39,9 @@ void ConsoleDriver::setText(const QString& name, const QString& text) {
     find<QLineEdit>(name)->setText(text);
 }
 
-void ConsoleDriver::click(const QString& name) { find<QPushButton>(name)->click(); }
+void ConsoleDriver::click(const QString& name) {
+    find<QPushButton>(name)->click();
+}
 
 void ConsoleDriver::select(const QString& name, int index) {
     find<QComboBox>(name)->setCurrentIndex(index);
@@ -47,9 +51,8 @@ bool ConsoleDriver::connectTo(quint16 port) {
     setText(QStringLiteral("txtIP"), QStringLiteral("127.0.0.1"));
     setText(QStringLiteral("txtPort"), QString::number(port));
     click(QStringLiteral("cmdConnect"));
-    return QTest::qWaitFor([this] { return text(QStringLiteral("lblStat")) ==
-                                           QStringLiteral("Connected"); },
-                           5000);
+    return QTest::qWaitFor(
+        [this] { return text(QStringLiteral("lblStat")) == QStringLiteral("Connected"); }, 5000);
 }
 
 std::filesystem::path TemporarySettingsPath() {
@@ -59,6 +62,19 @@ std::filesystem::path TemporarySettingsPath() {
     const QString folder = dir.path() + QLatin1Char('/') + name;
     QDir().mkpath(folder);
     return std::filesystem::path((folder + QStringLiteral("/TestApp.ini")).toStdU16String());
+}
+
+std::filesystem::path SettingsFileWith(const std::string& bytes) {
+    const auto path = TemporarySettingsPath();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
 }
 
 }  // namespace kyr::test

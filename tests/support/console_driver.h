@@ -3,6 +3,7 @@
 #include <QString>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/main_window.h"
 
@@ -13,7 +14,7 @@ namespace kyr::test {
 // A console window under test, with its controls found by objectName as a
 // user-level tool would find them.
 class ConsoleDriver {
-public:
+  public:
     explicit ConsoleDriver(std::filesystem::path settingsPath);
     ~ConsoleDriver();
 
@@ -29,11 +30,17 @@ public:
     // Connects to 127.0.0.1:port and waits until a status poll shows "Connected".
     bool connectTo(quint16 port);
 
-private:
+  private:
     std::unique_ptr<MainWindow> m_window;
 };
 
 // A fresh settings path in a temporary folder that lives as long as the process.
 std::filesystem::path TemporarySettingsPath();
+
+// A fresh settings path whose file holds exactly these bytes.
+std::filesystem::path SettingsFileWith(const std::string& bytes);
+
+// The whole file, byte for byte.
+std::string ReadFileBytes(const std::filesystem::path& path);
 
 }  // namespace kyr::test
