@@ -20,4 +20,4 @@ if ! (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then
     sleep 0.1
   done
 fi
-"$bin/app/kyr-console"
+"$bin/console/kyr-console"

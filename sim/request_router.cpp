@@ -1,7 +1,7 @@
 #include "sim/request_router.h"
 
-#include "sim/groom_request.h"
-#include "sim/update_request.h"
+#include "sim/groom_reader.h"
+#include "sim/update_reader.h"
 
 namespace kyr::sim {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "sim/answer_xml.h"
 #include "sim/device_state.h"
-#include "sim/login_request.h"
+#include "sim/login_reader.h"
 #include "sim/xml_tree.h"
 
 namespace kyr::sim {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "sim/fault_options.h"
-#include "sim/login_request.h"
+#include "sim/login_reader.h"
 
 namespace kyr::sim {
 

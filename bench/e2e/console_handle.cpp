@@ -13,7 +13,7 @@
 #include "e2e/clock.h"
 #include "e2e/event_wait.h"
 #include "e2e/report.h"
-#include "link/ws_socket.h"
+#include "console/device_socket.h"
 
 namespace kyr::bench {
 namespace {
@@ -30,8 +30,8 @@ W* Find(MainWindow& window, const QString& name) {
 ConsoleHandle::ConsoleHandle(const std::filesystem::path& settingsPath)
     : m_window(std::make_unique<MainWindow>(settingsPath)) {
     // Connected after the console's own intake, so this runs once it is done.
-    auto* ws = m_window->findChild<WsSocket*>(QStringLiteral("ws"));
-    connect(ws, &WsSocket::DataArrival, this, &ConsoleHandle::NoteArrival);
+    auto* ws = m_window->findChild<DeviceSocket*>(QStringLiteral("ws"));
+    connect(ws, &DeviceSocket::DataArrival, this, &ConsoleHandle::NoteArrival);
     // A message box would hold every wait below until its timeout; none is
     // expected, so one that opens is reported and closed.
     m_boxGuard.setInterval(250);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/main_window.h"
+#include "console/main_window.h"
 
 class QPlainTextEdit;
 

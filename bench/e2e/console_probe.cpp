@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/main_window.h"
+#include "console/main_window.h"
 #include "e2e/console_handle.h"
 #include "e2e/event_wait.h"
 #include "e2e/first_paint.h"

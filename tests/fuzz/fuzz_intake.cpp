@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/text_encoding.h"
+#include "text/text_encoding.h"
 #include "fuzz_support.h"
 #include "link/intake_rules.h"
 #include "link/rx_text.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "link/numeric_text.h"
+#include "text/numeric_text.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "requests/login_request.h"
 #include "requests/mux_update_request.h"
 #include "requests/time_stamp.h"
-#include "requests/xml_escape.h"
+#include "text/xml_escape.h"
 #include "sim/http_request_parser.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "console_driver.h"
-#include "link/ws_socket.h"
+#include "console/device_socket.h"
 #include "loopback_peer.h"
 #include "message_box_watcher.h"
 #include "sim_process.h"
@@ -203,8 +203,8 @@ class StatusTrail {
 class ArrivalLog {
   public:
     explicit ArrivalLog(ConsoleDriver& console) : m_console(console) {
-        auto* ws = console.window().findChild<kyr::WsSocket*>(QStringLiteral("ws"));
-        QObject::connect(ws, &kyr::WsSocket::DataArrival, &m_context, [this] { Take(); });
+        auto* ws = console.window().findChild<kyr::DeviceSocket*>(QStringLiteral("ws"));
+        QObject::connect(ws, &kyr::DeviceSocket::DataArrival, &m_context, [this] { Take(); });
     }
     void KeepTexts() { m_keepTexts = true; }
     int Count() const { return m_count; }

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/pane_text.h"
+#include "console/pane_text.h"
 
 namespace kyr::test {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/main_window.h"
+#include "console/main_window.h"
 
 class QWidget;
 

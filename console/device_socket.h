@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+
+namespace kyr {
+
+// The console's one TCP client socket. It offers what the console needs of a
+// socket control (Close, RemoteHost, RemotePort, Connect, State, SendData,
+// GetData, and the DataArrival and Error events) on top of QTcpSocket, and
+// reports its progress as the ten state codes the status poll shows.
+class DeviceSocket : public QObject {
+    Q_OBJECT
+  public:
+    enum StateCode : int {
+        kClosed = 0,
+        kOpen = 1,
+        kListening = 2,
+        kConnectionPending = 3,
+        kResolvingHost = 4,
+        kHostResolved = 5,
+        kConnecting = 6,
+        kConnected = 7,
+        kPeerClosing = 8,
+        kError = 9,
+    };
+
+    explicit DeviceSocket(QObject* parent = nullptr);
+
+    void Close();
+    void SetRemoteHost(const QString& host) { m_remoteHost = host; }
+    void SetRemotePort(qint64 port) { m_remotePort = port; }
+    QString RemoteHost() const { return m_remoteHost; }
+    qint64 RemotePort() const { return m_remotePort; }
+    void Connect();
+    int State() const;
+    // Queues the bytes for sending; refused (false) when not connected.
+    bool SendData(const QByteArray& bytes);
+    // All received data not yet taken.
+    QByteArray GetData();
+
+  signals:
+    void DataArrival(qint64 bytesWaiting);
+    void Error(int number, const QString& description);
+
+  private:
+    void OnReadyRead();
+    void OnSocketError(QAbstractSocket::SocketError error);
+    void OnDisconnected();
+    void Fail(int number, const QString& description);
+    void DeliverArrivals();
+
+    QTcpSocket m_socket;
+    QString m_remoteHost;
+    qint64 m_remotePort = 0;
+    int m_heldState = kClosed;  // 8 or 9 hold until Close; 0 otherwise
+    bool m_inArrival = false;
+    bool m_sending = false;  // inside SendData
+    quint64 m_takenCount = 0;
+};
+
+}  // namespace kyr

@@ -1,0 +1,134 @@
+#include "console/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPushButton>
+
+#include "text/caption.h"
+#include "console/paint_pacer.h"
+#include "console/pane_buttons.h"
+#include "console/window_fonts.h"
+#include "console/service_panel.h"
+#include "kyr_version.h"
+#include "console/device_link.h"
+#include "console/intake.h"
+#include "console/transmission.h"
+#include "console/device_socket.h"
+#include "console/request_senders.h"
+#include "console/splice_sweeps.h"
+
+namespace kyr {
+namespace {
+
+constexpr int kClientWidth = 1116;  // 16740 x 8595 twips at 15 twips per pixel
+constexpr int kClientHeight = 573;
+
+Qt::WindowFlags DialogFlags() {
+    // A fixed dialog frame with a close box only. A tool window keeps the
+    // console off the taskbar where the platform allows it; macOS hides
+    // tool windows of inactive programs, so it gets a plain dialog there.
+#ifdef Q_OS_MACOS
+    const Qt::WindowFlags kind = Qt::Dialog;
+#else
+    const Qt::WindowFlags kind = Qt::Tool;
+#endif
+    return kind | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+           Qt::MSWindowsFixedSizeDialogHint;
+}
+
+// Set before the window exists: set afterwards, the new application font
+// would be posted to the window and resolved again through every control at
+// the first turn of the event loop, some milliseconds of startup.
+QWidget* WithApplicationFont(QWidget* parent) {
+    InstallFontSubstitutes();
+    QApplication::setFont(ControlFont());
+    return parent;
+}
+
+const char* const kFirmwareEntries[] = {"V 3.0",         "V 3.2",          "V 3.3 Build 2",
+                                        "V 3.3 Build 9", "V 3.1 Build 25", "V 5.0"};
+
+}  // namespace
+
+std::filesystem::path MainWindow::DefaultSettingsPath() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    return SettingsFilePath(std::filesystem::path(folder.toStdU16String()));
+}
+
+MainWindow::MainWindow(std::filesystem::path settingsPath, QWidget* parent)
+    : QWidget(WithApplicationFont(parent), DialogFlags()) {
+    setObjectName(QStringLiteral("frmMain"));
+    m_state.settingsPath = std::move(settingsPath);
+    setFixedSize(kClientWidth, kClientHeight);
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, QColor(64, 64, 64));
+    setPalette(dark);
+    setAutoFillBackground(true);
+
+    m_controls = BuildWindowControls(this);
+    m_ws = new DeviceSocket(this);
+    m_link = new DeviceLink(*m_ws, m_controls, m_state, this);
+    m_intake = new Intake(*m_ws, m_controls, m_state, this);
+    m_transmitter = std::make_unique<Transmitter>(*m_ws, m_controls, m_state);
+    m_senders = std::make_unique<RequestSenders>(m_controls, m_state, *m_transmitter, this);
+    m_sweeps = std::make_unique<SpliceSweeps>(m_controls, m_state, *m_senders, this);
+    m_panel = std::make_unique<ServicePanel>(m_controls, m_state, this);
+    m_intake->SetSpliceContinuation(m_sweeps.get());
+
+    ConnectEvents();
+    new PaintPacer(this);
+    Load();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::Load() {
+    setWindowTitle(QString::fromStdString(
+        BuildCaption(kDesignedCaption, version::kMajor, version::kMinor, version::kRevision)));
+    for (const char* entry : kFirmwareEntries) {
+        m_controls.cmbFirmware->addItem(QLatin1String(entry));
+    }
+    m_controls.cmbFirmware->setCurrentIndex(5);
+    m_state.gServices = LoadServices(m_state.settingsPath);
+    m_panel->UpdateMirrorControls();
+    m_panel->PopulateServicePanel();
+}
+
+void MainWindow::ConnectEvents() {
+    const WindowControls& c = m_controls;
+    connect(c.cmdConnect, &QPushButton::clicked, m_link, &DeviceLink::OnConnectClicked);
+    connect(c.cmdClose, &QPushButton::clicked, m_link, &DeviceLink::OnCloseClicked);
+    connect(m_ws, &DeviceSocket::Error, m_link, &DeviceLink::OnSocketError);
+    connect(m_ws, &DeviceSocket::DataArrival, m_intake, &Intake::OnDataArrival);
+
+    connect(c.cmdTxClear, &QPushButton::clicked, this, [this] { ClearPane(m_controls.txtTx); });
+    connect(c.cmdRxClear, &QPushButton::clicked, this, [this] { ClearPane(m_controls.txtRx); });
+    connect(c.cmdTxCopy, &QPushButton::clicked, this, [this] { CopyPane(m_controls.txtTx); });
+    connect(c.cmdRxCopy, &QPushButton::clicked, this, [this] { CopyPane(m_controls.txtRx); });
+
+    connect(c.cmdLogIn, &QPushButton::clicked, this, [this] { m_senders->SendLoginRequest(); });
+    connect(c.cmdLogOut, &QPushButton::clicked, this, [this] { m_senders->SendLogoutRequest(); });
+    for (int i = 0; i < kTestButtonCount; ++i) {
+        connect(c.Command1[i], &QPushButton::clicked, this,
+                [this, i] { m_senders->SendOutputMuxUpdate(static_cast<std::int16_t>(i)); });
+    }
+
+    connect(c.cmbSplice, &QPushButton::clicked, this, [this] { m_sweeps->SendSpliceAllIn(); });
+    connect(c.cmdHome, &QPushButton::clicked, this, [this] { m_sweeps->SendSpliceAllOut(); });
+
+    connect(c.cmdSave, &QPushButton::clicked, this, [this] { m_panel->ApplyAndSave(); });
+    for (QCheckBox* box : c.services.chkMirror) {
+        connect(box, &QCheckBox::toggled, this, [this] { m_panel->UpdateMirrorControls(); });
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing the window ends the program at once; nothing is saved.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+}  // namespace kyr

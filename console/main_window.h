@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+
+#include "console/console_state.h"
+#include "console/window_controls.h"
+
+namespace kyr {
+
+class DeviceLink;
+class Intake;
+class RequestSenders;
+class ServicePanel;
+class SpliceSweeps;
+class Transmitter;
+class DeviceSocket;
+
+// frmMain, the console's one window. It builds its controls, runs the
+// startup sequence and connects each control's event to its handler.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // settingsPath: TestApp.ini beside the executable; tests may pass another file.
+    explicit MainWindow(std::filesystem::path settingsPath, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    const ConsoleState& State() const { return m_state; }
+    const WindowControls& Controls() const { return m_controls; }
+
+    // The folder of the running executable followed by the settings file's name.
+    static std::filesystem::path DefaultSettingsPath();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Load();
+    void ConnectEvents();
+
+    ConsoleState m_state;
+    WindowControls m_controls;
+    DeviceSocket* m_ws;
+    std::unique_ptr<Transmitter> m_transmitter;
+    std::unique_ptr<RequestSenders> m_senders;
+    std::unique_ptr<SpliceSweeps> m_sweeps;
+    std::unique_ptr<ServicePanel> m_panel;
+    DeviceLink* m_link;
+    Intake* m_intake;
+};
+
+}  // namespace kyr

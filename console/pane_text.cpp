@@ -1,0 +1,91 @@
+#include "console/pane_text.h"
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVariant>
+
+namespace kyr {
+namespace {
+
+constexpr const char* kExactText = "kyrExactText";
+constexpr const char* kRevision = "kyrExactRevision";
+
+// Qt lays out one paragraph in time that grows with the square of its length:
+// a single line of a few hundred thousand characters (a padded or binary
+// answer) would hold the window for seconds, a megabyte for minutes. A longer
+// line is therefore shown broken after every kShownLineLimit characters; the
+// exact text kept beside the pane is not changed.
+constexpr qsizetype kShownLineLimit = 4096;
+
+QString WithShortLines(const QString& text) {
+    const QStringView all(text);
+    QString shown;
+    bool breaking = false;  // from the first long line on; before it nothing is copied
+    qsizetype lineStart = 0;
+    while (lineStart < all.size()) {
+        qsizetype lineEnd = all.indexOf(QLatin1Char('\n'), lineStart);
+        if (lineEnd < 0) {
+            lineEnd = all.size();
+        }
+        if (!breaking && lineEnd - lineStart > kShownLineLimit) {
+            breaking = true;
+            shown.reserve(all.size() + all.size() / kShownLineLimit + 1);
+            shown += all.first(lineStart);
+        }
+        if (breaking) {
+            qsizetype at = lineStart;
+            while (lineEnd - at > kShownLineLimit) {
+                qsizetype cut = at + kShownLineLimit;
+                if (all[cut].isLowSurrogate()) {
+                    ++cut;  // a surrogate pair stays together
+                }
+                if (cut >= lineEnd) {
+                    break;
+                }
+                shown += all.sliced(at, cut - at);
+                shown += QLatin1Char('\n');
+                at = cut;
+            }
+            shown += all.sliced(at, lineEnd - at);
+            if (lineEnd < all.size()) {
+                shown += QLatin1Char('\n');
+            }
+        }
+        lineStart = lineEnd + 1;
+    }
+    return breaking ? shown : text;
+}
+
+}  // namespace
+
+void SetPaneText(QPlainTextEdit* pane, const QString& text) {
+    // The same text again into a pane the operator has not touched: only the
+    // cursor goes back to the start, as putting the text in anew would leave it.
+    // A sweep gets the same answer for every row, and laying it out again
+    // would be a fifth of a step.
+    const QVariant revision = pane->property(kRevision);
+    if (revision.isValid() && revision.toInt() == pane->document()->revision() &&
+        pane->property(kExactText).toString() == text) {
+        pane->moveCursor(QTextCursor::Start);
+        return;
+    }
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    pane->setPlainText(WithShortLines(shown));
+    pane->setProperty(kExactText, text);
+    pane->setProperty(kRevision, pane->document()->revision());
+}
+
+QString PaneText(const QPlainTextEdit* pane) {
+    const QVariant revision = pane->property(kRevision);
+    if (revision.isValid() && revision.toInt() == pane->document()->revision()) {
+        return pane->property(kExactText).toString();
+    }
+    // Edited by the operator: its lines, each ended as the panes end them.
+    QString text = pane->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+}  // namespace kyr

@@ -1,0 +1,81 @@
+#include "console/request_senders.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "console/message_box.h"
+#include "console/qt_text.h"
+#include "console/transmission.h"
+#include "requests/groom_request.h"
+#include "console/local_clock.h"
+#include "requests/login_request.h"
+#include "requests/mux_update_request.h"
+
+namespace kyr {
+namespace {
+
+std::string Text(const QLineEdit* box) {
+    return box->text().toStdString();
+}
+
+// The boxes of source service s and destination service d (numbered from 1).
+GroomIds ReadGroomIds(const ServiceTabControls& tabs, int s, int d) {
+    const int in = 3 * (s - 1);
+    const int out = 3 * (d - 1);
+    GroomIds ids;
+    ids.inLine = Text(tabs.txtIn[in]);
+    ids.inMux = Text(tabs.txtIn[in + 1]);
+    ids.inProgram = Text(tabs.txtIn[in + 2]);
+    ids.outLine = Text(tabs.txtOut[out]);
+    ids.outMux = Text(tabs.txtOut[out + 1]);
+    ids.outProgram = Text(tabs.txtOut[out + 2]);
+    ids.mirrorLine = Text(tabs.txtMirrorIn[in]);
+    ids.mirrorMux = Text(tabs.txtMirrorIn[in + 1]);
+    ids.mirrorProgram = Text(tabs.txtMirrorIn[in + 2]);
+    ids.mirrorEnabled = tabs.chkMirror[s - 1]->isChecked();
+    return ids;
+}
+
+bool IsServiceNumber(int n) {
+    return n >= 1 && n <= kServiceCount;
+}
+
+}  // namespace
+
+RequestSenders::RequestSenders(const WindowControls& controls, const ConsoleState& state,
+                               Transmitter& transmitter, QWidget* window)
+    : m_controls(controls), m_state(state), m_transmitter(transmitter), m_window(window) {}
+
+std::int16_t RequestSenders::FirmwareIndex() const {
+    return static_cast<std::int16_t>(m_controls.cmbFirmware->currentIndex());
+}
+
+void RequestSenders::SendLoginRequest() {
+    const MaskedRequest login = BuildLoginRequest(
+        Text(m_controls.txtUser), Text(m_controls.txtPass), FirmwareIndex(), NowLocal());
+    m_transmitter.TransmitRequest(login.body, login.shown);
+}
+
+void RequestSenders::SendLogoutRequest() {
+    m_transmitter.TransmitRequest(BuildLogoutRequest(m_state.session, FirmwareIndex(), NowLocal()));
+}
+
+void RequestSenders::SendOutputMuxUpdate(std::int16_t index) {
+    m_transmitter.TransmitRequest(BuildOutputMuxUpdate(index, m_state.session, NowLocal()));
+}
+
+void RequestSenders::SendGroomRequest(int sourceService, int destService, bool allOut) {
+    if (!IsServiceNumber(sourceService) || !IsServiceNumber(destService)) {
+        return;  // the selectors only ever give 1..8 here
+    }
+    const GroomIds ids = ReadGroomIds(m_controls.services, sourceService, destService);
+    if (const auto message = GroomValidationMessage(ids)) {
+        ShowInputError(m_window, ToQString(*message));
+        return;
+    }
+    m_transmitter.TransmitRequest(
+        BuildGroomRequest(ids, allOut, FirmwareIndex(), m_state.session, NowLocal()));
+}
+
+}  // namespace kyr

@@ -1,0 +1,50 @@
+#include "console/window_fonts.h"
+
+#include <QStringList>
+
+namespace kyr {
+namespace {
+
+const QString kSansFamily = QStringLiteral("MS Sans Serif");
+const QString kPaneFamily = QStringLiteral("Terminal");
+
+}  // namespace
+
+void InstallFontSubstitutes() {
+    // Narrow faces first: the captions were laid out for a narrow 8-point font.
+    QFont::insertSubstitutions(kSansFamily,
+                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+                                QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(kPaneFamily,
+                               {QStringLiteral("Lucida Console"), QStringLiteral("Liberation Mono"),
+                                QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
+}
+
+QFont ControlFont() {
+    QFont font(kSansFamily);
+    font.setPointSizeF(8.25);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QFont StatusFont(bool underlined) {
+    QFont font = ControlFont();
+    font.setBold(true);
+    font.setUnderline(underlined);
+    return font;
+}
+
+QFont PaneFont() {
+    QFont font(kPaneFamily);
+    font.setPointSizeF(6);
+    font.setBold(true);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    // A fixed-pitch face has no kerning or ligatures to apply: without the
+    // shaping step a pane's text is laid out in about two thirds of the time.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+}  // namespace kyr

@@ -1,0 +1,150 @@
+#include "requests/groom_request.h"
+
+#include <array>
+
+#include "text/text_rules.h"
+#include "requests/envelope.h"
+#include "text/xml_escape.h"
+
+namespace kyr {
+
+namespace {
+
+// The action-defs start line (without its CRLF) for each firmware index.
+constexpr std::array<std::string_view, 6> kActionDefsLine{
+    "  <action-defs>",
+    "  <action-defs force-disable-mred=\"false\" > ",
+    "  <action-defs force-disable-mred=\"false\"> ",
+    "  <action-defs force-disable-mred=\"false\"> ",
+    "  <action-defs>",
+    "  <action-defs force-disable-mred=\"false\"> ",
+};
+
+// The prog-groom start line (without its CRLF) for each firmware index.
+constexpr std::array<std::string_view, 6> kProgGroomLine{
+    "    <prog-groom description=\"HD1\" priority=\"5\" recoder=\"hd-mpeg2-rec\""
+    " min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">",
+    "    <prog-groom description=\"1/1_1551\" ebif-filter-id=\"PASS_ALL_APPS\""
+    " cue-insertion-enabled=\"false\" pass-streams=\"false\" priority=\"5\""
+    " min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">",
+    "    <prog-groom description=\"1/5_1\" ebif-filter-id=\"PASS_ALL_APPS\""
+    " cue-insertion-enabled=\"false\" pass-streams=\"false\" priority=\"5\""
+    " min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">",
+    "    <prog-groom description=\"1/1_1\" ebif-filter-id=\"PASS_ALL_APPS\""
+    " cue-insertion-enabled=\"false\" pass-streams=\"false\" priority=\"5\""
+    " min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">",
+    "    <prog-groom description=\"TRV\" ebif-filter-id=\"PASS_ALL_TRIGGERS\" priority=\"5\""
+    " recoder=\"hd-mpeg2-rec\" min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">",
+    "    <prog-groom description=\"TRV\" encrypt-by-default=\"false\""
+    " cue-insertion-enabled=\"false\" pass-streams=\"false\""
+    " pass-descriptor=\"auto-pass-exclude-ca\" cue-conversion-enabled=\"false\" priority=\"5\""
+    " min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">",
+};
+
+std::size_t DialectIndex(std::int16_t firmwareIndex) {
+    if (firmwareIndex < 0 || firmwareIndex >= static_cast<std::int16_t>(kActionDefsLine.size())) {
+        return kActionDefsLine.size() - 1;
+    }
+    return static_cast<std::size_t>(firmwareIndex);
+}
+
+// indent + "<" + element + " id=\"" + value + "\" />" + CRLF
+void AppendIdLine(std::string& out, std::string_view indent, std::string_view element,
+                  std::string_view escapedValue) {
+    out += indent;
+    out += '<';
+    out += element;
+    out += " id=\"";
+    out += escapedValue;
+    out += "\" />\r\n";
+}
+
+std::string TrimmedEscaped(std::string_view boxText) {
+    return EscapeXmlAttribute(TrimSpaces(boxText));
+}
+
+// The input element of the primary feed and of the redundant (mirror) feed.
+void AppendInput(std::string& out, const std::string& manager, const std::string& farmer,
+                 std::string_view line, std::string_view mux, std::string_view program) {
+    out += "        <input>\r\n";
+    out += "          <path>\r\n";
+    AppendIdLine(out, "            ", "manager", manager);
+    AppendIdLine(out, "            ", "farmer", farmer);
+    AppendIdLine(out, "            ", "gige-input-line", TrimmedEscaped(line));
+    AppendIdLine(out, "            ", "gige-input-mux", TrimmedEscaped(mux));
+    AppendIdLine(out, "            ", "input-program", TrimmedEscaped(program));
+    out += "          </path>\r\n";
+    out += "          <map in-pid=\"-1\" type=\"-1\" />\r\n";
+    out += "        </input>\r\n";
+}
+
+bool IsBlank(std::string_view boxText) {
+    return boxText.find_first_not_of(' ') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::string_view> GroomValidationMessage(const GroomIds& ids) {
+    if (IsBlank(ids.inLine)) {
+        return "Please enter the Input Line ID for the source service";
+    }
+    if (IsBlank(ids.inMux)) {
+        return "Please enter the Input Mux ID for the source service";
+    }
+    if (IsBlank(ids.inProgram)) {
+        return "Please enter the Input Program ID for the source service";
+    }
+    if (IsBlank(ids.outLine)) {
+        return "Please enter the Output Line ID for the destination service";
+    }
+    if (IsBlank(ids.outMux)) {
+        return "Please enter the Output Mux ID for the destination service";
+    }
+    if (IsBlank(ids.outProgram)) {
+        return "Please enter the Output Program ID for the destination service";
+    }
+    return std::nullopt;
+}
+
+std::string BuildGroomRequest(const GroomIds& ids, bool allOut, std::int16_t firmwareIndex,
+                              const SessionValues& session, const LocalTime& now) {
+    const std::string sid = EscapeXmlAttribute(session.sessionId);
+    const std::string manager = EscapeXmlAttribute(session.managerId);
+    const std::string farmer = EscapeXmlAttribute(session.farmerId);
+    const std::size_t dialect = DialectIndex(firmwareIndex);
+
+    std::string out = BuildRequestHead(allOut ? "G1003" : "G1002", "add", "groom",
+                                       ProtocolVersionText(firmwareIndex), now);
+    out.reserve(out.size() + 2048);
+    out += " sid=\"";
+    out += sid;
+    out += "\">\r\n";
+    out += "  <path>\r\n";
+    AppendIdLine(out, "    ", "manager", manager);
+    AppendIdLine(out, "    ", "farmer", farmer);
+    AppendIdLine(out, "    ", "gige-output-line", TrimmedEscaped(ids.outLine));
+    AppendIdLine(out, "    ", "gige-output-mux", TrimmedEscaped(ids.outMux));
+    AppendIdLine(out, "    ", "output-program", TrimmedEscaped(ids.outProgram));
+    out += "  </path>\r\n";
+    out += kActionDefsLine[dialect];
+    out += "\r\n";
+    out += kProgGroomLine[dialect];
+    out += "\r\n";
+    out += "      <primary>\r\n";
+    AppendInput(out, manager, farmer, ids.inLine, ids.inMux, ids.inProgram);
+    out += "      </primary>\r\n";
+    if (ids.mirrorEnabled) {
+        out +=
+            "      <redundancy type=\"program\" switch-immediate=\"true\""
+            " back-to-primary=\"false\" underflow-alarm-switch=\"all-video-audio\""
+            " underflow-interval=\"2\" no-alarm-period=\"12\">\r\n";
+        AppendInput(out, manager, farmer, ids.mirrorLine, ids.mirrorMux, ids.mirrorProgram);
+        out += "      </redundancy>\r\n";
+    }
+    out += "    </prog-groom>\r\n";
+    out += "  </action-defs>\r\n";
+    out += "</request>\r\n\r\n";
+    return out;
+}
+
+}  // namespace kyr
