@@ -7,7 +7,15 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 if(MSVC)
   target_compile_options(kyr_common INTERFACE /W4 /permissive- /utf-8)
 else()
-  target_compile_options(kyr_common INTERFACE -Wall -Wextra -Wpedantic)
+  target_compile_options(kyr_common INTERFACE -Wall -Wextra -Wpedantic
+    -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
+endif()
+
+# The project's presets (and so CI) build with warnings as errors; a plain
+# configure on another compiler keeps them as warnings.
+option(KYR_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+if(KYR_WARNINGS_AS_ERRORS)
+  target_compile_options(kyr_common INTERFACE $<IF:$<CXX_COMPILER_ID:MSVC>,/WX,-Werror>)
 endif()
 
 target_compile_definitions(kyr_common INTERFACE

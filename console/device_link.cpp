@@ -4,12 +4,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "console/device_socket.h"
 #include "console/message_box.h"
 #include "console/qt_text.h"
 #include "link/link_status.h"
 #include "text/numeric_text.h"
 #include "text/text_rules.h"
-#include "console/device_socket.h"
 
 namespace kyr {
 

@@ -15,7 +15,7 @@ class DeviceSocket;
 // socket failures.
 class DeviceLink : public QObject {
     Q_OBJECT
-public:
+  public:
     DeviceLink(DeviceSocket& ws, const WindowControls& controls, ConsoleState& state,
                QWidget* window);
 
@@ -24,7 +24,7 @@ public:
     void OnStatusTick();
     void OnSocketError(int number, const QString& description);
 
-private:
+  private:
     DeviceSocket& m_ws;
     const WindowControls& m_controls;
     ConsoleState& m_state;

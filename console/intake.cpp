@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include "console/device_socket.h"
 #include "console/pane_text.h"
 #include "link/intake_rules.h"
 #include "link/rx_text.h"
-#include "console/device_socket.h"
 
 namespace kyr {
 

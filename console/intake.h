@@ -11,7 +11,7 @@ class DeviceSocket;
 
 // Where a running splice sweep is told that the device answered a groom request.
 class SpliceContinuation {
-public:
+  public:
     virtual ~SpliceContinuation() = default;
     virtual void ContinueSpliceAllIn() = 0;   // on a "G1002" answer
     virtual void ContinueSpliceAllOut() = 0;  // on a "G1003" answer
@@ -22,13 +22,13 @@ public:
 // and shows the text in the RX pane.
 class Intake : public QObject {
     Q_OBJECT
-public:
+  public:
     Intake(DeviceSocket& ws, const WindowControls& controls, ConsoleState& state, QObject* parent);
 
     void SetSpliceContinuation(SpliceContinuation* continuation) { m_splice = continuation; }
     void OnDataArrival();
 
-private:
+  private:
     DeviceSocket& m_ws;
     const WindowControls& m_controls;
     ConsoleState& m_state;

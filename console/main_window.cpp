@@ -7,18 +7,18 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
-#include "text/caption.h"
+#include "console/device_link.h"
+#include "console/device_socket.h"
+#include "console/intake.h"
 #include "console/paint_pacer.h"
 #include "console/pane_buttons.h"
-#include "console/window_fonts.h"
-#include "console/service_panel.h"
-#include "kyr_version.h"
-#include "console/device_link.h"
-#include "console/intake.h"
-#include "console/transmission.h"
-#include "console/device_socket.h"
 #include "console/request_senders.h"
+#include "console/service_panel.h"
 #include "console/splice_sweeps.h"
+#include "console/transmission.h"
+#include "console/window_fonts.h"
+#include "kyr_version.h"
+#include "text/caption.h"
 
 namespace kyr {
 namespace {

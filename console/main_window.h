@@ -21,7 +21,7 @@ class DeviceSocket;
 // startup sequence and connects each control's event to its handler.
 class MainWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     // settingsPath: TestApp.ini beside the executable; tests may pass another file.
     explicit MainWindow(std::filesystem::path settingsPath, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -32,10 +32,10 @@ public:
     // The folder of the running executable followed by the settings file's name.
     static std::filesystem::path DefaultSettingsPath();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void Load();
     void ConnectEvents();
 

@@ -8,7 +8,9 @@
 
 namespace kyr {
 
-void ClearPane(QPlainTextEdit* pane) { SetPaneText(pane, QString()); }
+void ClearPane(QPlainTextEdit* pane) {
+    SetPaneText(pane, QString());
+}
 
 void CopyPane(const QPlainTextEdit* pane) {
     QClipboard* clipboard = QGuiApplication::clipboard();

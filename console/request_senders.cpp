@@ -4,11 +4,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "console/local_clock.h"
 #include "console/message_box.h"
 #include "console/qt_text.h"
 #include "console/transmission.h"
 #include "requests/groom_request.h"
-#include "console/local_clock.h"
 #include "requests/login_request.h"
 #include "requests/mux_update_request.h"
 

@@ -14,7 +14,7 @@ class Transmitter;
 // The request builders of the window: each reads the controls it needs at
 // the moment of the click, builds the body and hands it to the transmitter.
 class RequestSenders {
-public:
+  public:
     RequestSenders(const WindowControls& controls, const ConsoleState& state,
                    Transmitter& transmitter, QWidget* window);
 
@@ -24,7 +24,7 @@ public:
     // One splice; reads the service tabs' boxes as they are now, not the table.
     void SendGroomRequest(int sourceService, int destService, bool allOut);
 
-private:
+  private:
     std::int16_t FirmwareIndex() const;
 
     const WindowControls& m_controls;

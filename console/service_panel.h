@@ -13,14 +13,14 @@ namespace kyr {
 // selectors from the table, keeps the mirror controls in line with their
 // check boxes, and applies and saves the panel.
 class ServicePanel {
-public:
+  public:
     ServicePanel(const WindowControls& controls, ConsoleState& state, QWidget* window);
 
     void PopulateServicePanel();
     void UpdateMirrorControls();
     void ApplyAndSave();  // the click of "Apply and Save Settings"
 
-private:
+  private:
     void AddToEverySelector(const QString& item);
     void SelectDisabledEverywhere();
     void ShowTable(int service);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "console/console_state.h"
-#include "console/window_controls.h"
 #include "console/intake.h"
+#include "console/window_controls.h"
 
 class QWidget;
 
@@ -13,7 +13,7 @@ class RequestSenders;
 // "Send Splice All In" and "Send Splice All Out": the first qualifying row
 // goes out on the click, each groom answer sends the next one.
 class SpliceSweeps : public SpliceContinuation {
-public:
+  public:
     SpliceSweeps(const WindowControls& controls, ConsoleState& state, RequestSenders& senders,
                  QWidget* window);
 
@@ -22,7 +22,7 @@ public:
     void ContinueSpliceAllIn() override;
     void ContinueSpliceAllOut() override;
 
-private:
+  private:
     SpliceRows ReadRows() const;
     void Send(const std::optional<GroomCall>& call);
 

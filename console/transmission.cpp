@@ -4,14 +4,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "console/device_socket.h"
 #include "console/pane_text.h"
 #include "link/http_frame.h"
 #include "text/text_rules.h"
-#include "console/device_socket.h"
 
 namespace kyr {
 
-Transmitter::Transmitter(DeviceSocket& ws, const WindowControls& controls, const ConsoleState& state)
+Transmitter::Transmitter(DeviceSocket& ws, const WindowControls& controls,
+                         const ConsoleState& state)
     : m_ws(ws), m_controls(controls), m_state(state) {}
 
 void Transmitter::TransmitRequest(const std::string& body, const std::string& shownBody) {

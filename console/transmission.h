@@ -12,7 +12,7 @@ class DeviceSocket;
 // The last step of every request: frame the body as an HTTP POST, show it in
 // the TX pane with its byte count, and send it while the link is up.
 class Transmitter {
-public:
+  public:
     Transmitter(DeviceSocket& ws, const WindowControls& controls, const ConsoleState& state);
 
     // shownBody is the body as the TX pane shows it (a login's password masked).
@@ -22,7 +22,7 @@ public:
     // The send gate: only while the last status poll saw the link connected.
     void SendToDevice(const std::string& framed);
 
-private:
+  private:
     DeviceSocket& m_ws;
     const WindowControls& m_controls;
     const ConsoleState& m_state;

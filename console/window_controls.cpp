@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "console/window_fonts.h"
-#include "console/wrapping_button.h"
 #include "console/service_tab_strip.h"
 #include "console/service_tabs.h"
+#include "console/window_fonts.h"
+#include "console/wrapping_button.h"
 
 namespace kyr {
 namespace {

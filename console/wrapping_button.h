@@ -8,10 +8,10 @@ namespace kyr {
 // buttons and "Apply and Save Settings" need; text() stays the exact caption.
 class WrappingButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     WrappingButton(const QString& caption, QWidget* parent);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -9,11 +9,11 @@
 #include <QPushButton>
 
 #include "config/service_table.h"
+#include "console/device_socket.h"
 #include "core/sample_data.h"
 #include "e2e/clock.h"
 #include "e2e/event_wait.h"
 #include "e2e/report.h"
-#include "console/device_socket.h"
 
 namespace kyr::bench {
 namespace {

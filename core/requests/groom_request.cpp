@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "text/text_rules.h"
 #include "requests/envelope.h"
+#include "text/text_rules.h"
 #include "text/xml_escape.h"
 
 namespace kyr {

@@ -1,7 +1,7 @@
 #include "requests/login_request.h"
 
-#include "text/text_rules.h"
 #include "requests/envelope.h"
+#include "text/text_rules.h"
 #include "text/xml_escape.h"
 
 namespace kyr {

@@ -9,8 +9,12 @@
 namespace kyr {
 namespace {
 
-bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSkipped(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The text without the characters that the rule ignores.
 std::string Compact(std::string_view text) {
@@ -167,6 +171,8 @@ std::int64_t PortNumberFromText(std::string_view text) {
     return RoundHalfEven(ReadNumericValue(text));
 }
 
-bool IsNumericOne(std::string_view text) { return ReadNumericValue(text) == 1.0; }
+bool IsNumericOne(std::string_view text) {
+    return ReadNumericValue(text) == 1.0;
+}
 
 }  // namespace kyr

@@ -30,7 +30,7 @@ const QString kPromptStart =
 
 class DeviceLinkTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void connectShowsConnectedWithTheButtonsSwapped();
     void portTextIsReadByTheNumericRule();
     void peerClosingShowsForOnePollThenClosed();

@@ -55,7 +55,7 @@ QByteArray IdAfter(const QByteArray& body, const QByteArray& element) {
 
 class SpliceEndToEndTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void allInSendsOneRowPerAnswer();
     void allOutTakesBothPathsFromTheDestination();
@@ -63,7 +63,7 @@ private slots:
     void applyAndSaveDuringASweepEndsItAtTheNextAnswer();
     void failedRowInsideTheIntakeShowsTheAnswerAfterTheBox();
 
-private:
+  private:
     std::unique_ptr<LoopbackPeer> m_peer;
     std::unique_ptr<ConsoleDriver> m_console;
 };

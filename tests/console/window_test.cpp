@@ -17,7 +17,7 @@ using kyr::test::ConsoleDriver;
 
 class WindowTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void startupState();
     void controlsCarryTheirDesignedTexts();
     void clearKeepsTheCount();
@@ -37,8 +37,8 @@ void WindowTest::startupState() {
 
     auto* firmware = console.find<QComboBox>(QStringLiteral("cmbFirmware"));
     QCOMPARE(firmware->count(), 6);
-    const QStringList entries = {QStringLiteral("V 3.0"),         QStringLiteral("V 3.2"),
-                                 QStringLiteral("V 3.3 Build 2"), QStringLiteral("V 3.3 Build 9"),
+    const QStringList entries = {QStringLiteral("V 3.0"),          QStringLiteral("V 3.2"),
+                                 QStringLiteral("V 3.3 Build 2"),  QStringLiteral("V 3.3 Build 9"),
                                  QStringLiteral("V 3.1 Build 25"), QStringLiteral("V 5.0")};
     for (int i = 0; i < entries.size(); ++i) {
         QCOMPARE(firmware->itemText(i), entries[i]);
@@ -96,9 +96,9 @@ void WindowTest::controlsCarryTheirDesignedTexts() {
         QCOMPARE(button->text(), QLatin1String(b.text));
     }
     const Caption labels[] = {
-        {"Label6", "Connection Status"}, {"Label4", "IP Address"}, {"Label5", "TCP Port"},
-        {"Label7", "Kyr Firmware"},      {"Label2", "Bytes ="},    {"Label3", "Bytes ="},
-        {"lblUser", "User Name"},        {"Label1", "Password"},   {"lblSrc", "Source Service"},
+        {"Label6", "Connection Status"},   {"Label4", "IP Address"}, {"Label5", "TCP Port"},
+        {"Label7", "Kyr Firmware"},        {"Label2", "Bytes ="},    {"Label3", "Bytes ="},
+        {"lblUser", "User Name"},          {"Label1", "Password"},   {"lblSrc", "Source Service"},
         {"lblDes", "Destination Service"},
     };
     for (const auto& l : labels) {
@@ -164,7 +164,8 @@ void WindowTest::copyReplacesTheClipboardEvenWhenEmpty() {
     console.click(QStringLiteral("cmdLogIn"));
     console.click(QStringLiteral("cmdTxCopy"));
     const QString copied = clipboard->text();
-    QVERIFY(copied.startsWith(QStringLiteral("POST /xmlrq HTTP/1.1\r\nContent-Type: text/xml\r\n")));
+    QVERIFY(
+        copied.startsWith(QStringLiteral("POST /xmlrq HTTP/1.1\r\nContent-Type: text/xml\r\n")));
 
     // An edit by the operator is part of what Copy takes.
     auto* pane = console.find<QPlainTextEdit>(QStringLiteral("txtTx"));

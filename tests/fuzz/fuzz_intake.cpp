@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "text/text_encoding.h"
 #include "fuzz_support.h"
 #include "link/intake_rules.h"
 #include "link/rx_text.h"
 #include "link/session_values.h"
+#include "text/text_encoding.h"
 
 namespace {
 

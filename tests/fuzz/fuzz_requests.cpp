@@ -34,8 +34,8 @@
 #include "requests/login_request.h"
 #include "requests/mux_update_request.h"
 #include "requests/time_stamp.h"
-#include "text/xml_escape.h"
 #include "sim/http_request_parser.h"
+#include "text/xml_escape.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <initializer_list>
 #include <memory>
 
-#include "console_driver.h"
 #include "console/device_socket.h"
+#include "console_driver.h"
 #include "loopback_peer.h"
 #include "message_box_watcher.h"
 #include "sim_process.h"

@@ -143,9 +143,9 @@ TEST_P(FramingTable, GivesTheExpectedEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FramingTable, testing::ValuesIn(kFramingCases),
-                         [](const testing::TestParamInfo<FramingCase>& info) {
+                         [](const testing::TestParamInfo<FramingCase>& testCase) {
                              std::string name;
-                             for (const char ch : std::string(info.param.name)) {
+                             for (const char ch : std::string(testCase.param.name)) {
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              }
                              return name;

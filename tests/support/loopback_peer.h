@@ -14,7 +14,7 @@ namespace kyr::test {
 // every byte it receives, and answers as the test tells it.
 class LoopbackPeer : public QObject {
     Q_OBJECT
-public:
+  public:
     LoopbackPeer();
 
     quint16 port() const { return m_server.serverPort(); }
@@ -33,7 +33,7 @@ public:
         m_responder = std::move(responder);
     }
 
-private:
+  private:
     void onNewConnection();
     void onReadyRead();
 

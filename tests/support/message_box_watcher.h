@@ -12,7 +12,7 @@ namespace kyr::test {
 // its OK button, so a test can drive handlers that open one.
 class MessageBoxWatcher : public QObject {
     Q_OBJECT
-public:
+  public:
     struct Seen {
         QString title;
         QString text;
@@ -27,7 +27,7 @@ public:
     // Runs while a box is open, before it is closed (e.g. to let data arrive).
     void setWhileOpen(std::function<void()> action) { m_whileOpen = std::move(action); }
 
-private:
+  private:
     void poll();
 
     QTimer m_timer;

@@ -134,8 +134,8 @@ TEST_P(SweepCursorCase, SendsTheRowsOfTheTableInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sweeps, SweepCursorCase, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<SweepCase>& info) {
-                             return TestName(info.param.name);
+                         [](const testing::TestParamInfo<SweepCase>& testCase) {
+                             return TestName(testCase.param.name);
                          });
 
 TEST(SweepCursor, StartsAtRowZero) {

@@ -20,7 +20,7 @@ TEST(PortNumber, TextsReadAsTheTcpPortBoxIsRead) {
         {"8080abc", 8080},
         {"abc", 0},
         {"", 0},
-        {"80.5", 80},   // halves go to the even neighbour
+        {"80.5", 80},  // halves go to the even neighbour
         {"81.5", 82},
         {"80.51", 81},
         {"&H1F90", 8080},
