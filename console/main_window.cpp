@@ -18,6 +18,7 @@
 #include "console/transmission.h"
 #include "console/window_fonts.h"
 #include "kyr_version.h"
+#include "requests/firmware.h"
 #include "text/caption.h"
 
 namespace kyr {
@@ -47,9 +48,6 @@ QWidget* WithApplicationFont(QWidget* parent) {
     QApplication::setFont(ControlFont());
     return parent;
 }
-
-const char* const kFirmwareEntries[] = {"V 3.0",         "V 3.2",          "V 3.3 Build 2",
-                                        "V 3.3 Build 9", "V 3.1 Build 25", "V 5.0"};
 
 }  // namespace
 
@@ -88,10 +86,11 @@ MainWindow::~MainWindow() = default;
 void MainWindow::Load() {
     setWindowTitle(QString::fromStdString(
         BuildCaption(kDesignedCaption, version::kMajor, version::kMinor, version::kRevision)));
-    for (const char* entry : kFirmwareEntries) {
-        m_controls.cmbFirmware->addItem(QLatin1String(entry));
+    for (const Firmware& firmware : kFirmwares) {
+        m_controls.cmbFirmware->addItem(QLatin1String(
+            firmware.caption.data(), static_cast<qsizetype>(firmware.caption.size())));
     }
-    m_controls.cmbFirmware->setCurrentIndex(5);
+    m_controls.cmbFirmware->setCurrentIndex(kDefaultFirmwareIndex);
     m_state.gServices = LoadServices(m_state.settingsPath);
     m_panel->UpdateMirrorControls();
     m_panel->PopulateServicePanel();

@@ -23,14 +23,14 @@ ServicePanel::ServicePanel(const WindowControls& controls, ConsoleState& state, 
     : m_controls(controls), m_state(state), m_window(window) {}
 
 void ServicePanel::AddToEverySelector(const QString& item) {
-    for (int r = 0; r < kSpliceRowCount; ++r) {
+    for (int r = 0; r < kServiceCount; ++r) {
         m_controls.cmbSrc[r]->addItem(item);
         m_controls.cmbDes[r]->addItem(item);
     }
 }
 
 void ServicePanel::SelectDisabledEverywhere() {
-    for (int r = 0; r < kSpliceRowCount; ++r) {
+    for (int r = 0; r < kServiceCount; ++r) {
         m_controls.cmbSrc[r]->setCurrentIndex(0);
         m_controls.cmbDes[r]->setCurrentIndex(0);
     }
@@ -93,7 +93,7 @@ void ServicePanel::UpdateMirrorControls() {
 }
 
 void ServicePanel::ApplyAndSave() {
-    for (int r = 0; r < kSpliceRowCount; ++r) {
+    for (int r = 0; r < kServiceCount; ++r) {
         m_controls.cmbSrc[r]->clear();
         m_controls.cmbDes[r]->clear();
     }

@@ -15,7 +15,7 @@ SpliceRows SpliceSweeps::ReadRows() const {
     // The selectors are read at every step: a change during a sweep counts
     // from the next answer on.
     SpliceRows rows{};
-    for (int r = 0; r < kSpliceRowCount; ++r) {
+    for (int r = 0; r < kServiceCount; ++r) {
         rows[r] =
             SpliceRow{m_controls.cmbSrc[r]->currentIndex(), m_controls.cmbDes[r]->currentIndex()};
     }

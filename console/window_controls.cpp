@@ -207,7 +207,7 @@ void BuildSpliceFrame(QWidget* window, WindowControls& c) {
         NewBoxLabel(f, QStringLiteral("lblSrc"), QStringLiteral("Source Service"), 16, 18, 180, 19);
     c.lblDes = NewBoxLabel(f, QStringLiteral("lblDes"), QStringLiteral("Destination Service"), 232,
                            18, 180, 19);
-    for (int r = 0; r < kSpliceRowCount; ++r) {
+    for (int r = 0; r < kServiceCount; ++r) {
         const int y = 42 + 24 * r;
         c.cmbSrc[r] = NewPickList(f, Indexed("cmbSrc", r), 16, y, 180, 21);
         c.lblTo[r] = NewPlainLabel(f, Indexed("lblTo", r), QStringLiteral("To"), 198, y + 2, 32, 17,

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "config/service_count.h"
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -15,9 +17,7 @@ class QWidget;
 
 namespace kyr {
 
-inline constexpr int kServiceCount = 8;
 inline constexpr int kServiceBoxCount = 3 * kServiceCount;  // line, mux, program per service
-inline constexpr int kSpliceRowCount = 8;
 inline constexpr int kTestButtonCount = 4;
 
 // The controls of one service's tab (service n is index n - 1).
@@ -81,9 +81,9 @@ struct WindowControls {
     QGroupBox* Frame6 = nullptr;
     QLabel* lblSrc = nullptr;
     QLabel* lblDes = nullptr;
-    std::array<QComboBox*, kSpliceRowCount> cmbSrc{};
-    std::array<QLabel*, kSpliceRowCount> lblTo{};
-    std::array<QComboBox*, kSpliceRowCount> cmbDes{};
+    std::array<QComboBox*, kServiceCount> cmbSrc{};
+    std::array<QLabel*, kServiceCount> lblTo{};
+    std::array<QComboBox*, kServiceCount> cmbDes{};
     QPushButton* cmbSplice = nullptr;
     QPushButton* cmdHome = nullptr;
     // Output mux test buttons

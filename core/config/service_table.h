@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/ini_file.h"
+#include "config/service_count.h"
 
 namespace kyr {
 
@@ -25,7 +26,7 @@ struct typService {
 };
 
 // Index n - 1 holds service n, stored in section "Service_n" of TestApp.ini.
-using ServiceTable = std::array<typService, 8>;
+using ServiceTable = std::array<typService, kServiceCount>;
 
 // Reads all eight services from the settings file in one go. A missing file,
 // section or key gives that key's default; values lose their leading and

@@ -2,17 +2,13 @@
 
 #include <array>
 
+#include "requests/firmware.h"
 #include "text/xml_escape.h"
 
 namespace kyr {
 
 std::string_view ProtocolVersionText(std::int16_t firmwareIndex) {
-    static constexpr std::array<std::string_view, 6> kVersions{"2.0", "2.2", "2.3",
-                                                               "2.3", "2.1", "5.0"};
-    if (firmwareIndex < 0 || firmwareIndex >= static_cast<std::int16_t>(kVersions.size())) {
-        return kVersions.back();
-    }
-    return kVersions[static_cast<std::size_t>(firmwareIndex)];
+    return FirmwareAt(firmwareIndex).protocolVersion;
 }
 
 std::string BuildRequestHead(std::string_view requestId, std::string_view command,

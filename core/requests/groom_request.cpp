@@ -3,50 +3,13 @@
 #include <array>
 
 #include "requests/envelope.h"
+#include "requests/firmware.h"
 #include "text/text_rules.h"
 #include "text/xml_escape.h"
 
 namespace kyr {
 
 namespace {
-
-// The action-defs start line (without its CRLF) for each firmware index.
-constexpr std::array<std::string_view, 6> kActionDefsLine{
-    "  <action-defs>",
-    "  <action-defs force-disable-mred=\"false\" > ",
-    "  <action-defs force-disable-mred=\"false\"> ",
-    "  <action-defs force-disable-mred=\"false\"> ",
-    "  <action-defs>",
-    "  <action-defs force-disable-mred=\"false\"> ",
-};
-
-// The prog-groom start line (without its CRLF) for each firmware index.
-constexpr std::array<std::string_view, 6> kProgGroomLine{
-    "    <prog-groom description=\"HD1\" priority=\"5\" recoder=\"hd-mpeg2-rec\""
-    " min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">",
-    "    <prog-groom description=\"1/1_1551\" ebif-filter-id=\"PASS_ALL_APPS\""
-    " cue-insertion-enabled=\"false\" pass-streams=\"false\" priority=\"5\""
-    " min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">",
-    "    <prog-groom description=\"1/5_1\" ebif-filter-id=\"PASS_ALL_APPS\""
-    " cue-insertion-enabled=\"false\" pass-streams=\"false\" priority=\"5\""
-    " min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">",
-    "    <prog-groom description=\"1/1_1\" ebif-filter-id=\"PASS_ALL_APPS\""
-    " cue-insertion-enabled=\"false\" pass-streams=\"false\" priority=\"5\""
-    " min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">",
-    "    <prog-groom description=\"TRV\" ebif-filter-id=\"PASS_ALL_TRIGGERS\" priority=\"5\""
-    " recoder=\"hd-mpeg2-rec\" min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">",
-    "    <prog-groom description=\"TRV\" encrypt-by-default=\"false\""
-    " cue-insertion-enabled=\"false\" pass-streams=\"false\""
-    " pass-descriptor=\"auto-pass-exclude-ca\" cue-conversion-enabled=\"false\" priority=\"5\""
-    " min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">",
-};
-
-std::size_t DialectIndex(std::int16_t firmwareIndex) {
-    if (firmwareIndex < 0 || firmwareIndex >= static_cast<std::int16_t>(kActionDefsLine.size())) {
-        return kActionDefsLine.size() - 1;
-    }
-    return static_cast<std::size_t>(firmwareIndex);
-}
 
 // indent + "<" + element + " id=\"" + value + "\" />" + CRLF
 void AppendIdLine(std::string& out, std::string_view indent, std::string_view element,
@@ -111,10 +74,10 @@ std::string BuildGroomRequest(const GroomIds& ids, bool allOut, std::int16_t fir
     const std::string sid = EscapeXmlAttribute(session.sessionId);
     const std::string manager = EscapeXmlAttribute(session.managerId);
     const std::string farmer = EscapeXmlAttribute(session.farmerId);
-    const std::size_t dialect = DialectIndex(firmwareIndex);
+    const Firmware& firmware = FirmwareAt(firmwareIndex);
 
-    std::string out = BuildRequestHead(allOut ? "G1003" : "G1002", "add", "groom",
-                                       ProtocolVersionText(firmwareIndex), now);
+    std::string out =
+        BuildRequestHead(allOut ? "G1003" : "G1002", "add", "groom", firmware.protocolVersion, now);
     out.reserve(out.size() + 2048);
     out += " sid=\"";
     out += sid;
@@ -126,9 +89,9 @@ std::string BuildGroomRequest(const GroomIds& ids, bool allOut, std::int16_t fir
     AppendIdLine(out, "    ", "gige-output-mux", TrimmedEscaped(ids.outMux));
     AppendIdLine(out, "    ", "output-program", TrimmedEscaped(ids.outProgram));
     out += "  </path>\r\n";
-    out += kActionDefsLine[dialect];
+    out += firmware.actionDefsLine;
     out += "\r\n";
-    out += kProgGroomLine[dialect];
+    out += firmware.progGroomLine;
     out += "\r\n";
     out += "      <primary>\r\n";
     AppendInput(out, manager, farmer, ids.inLine, ids.inMux, ids.inProgram);

@@ -3,7 +3,7 @@
 namespace kyr {
 namespace {
 
-constexpr std::int16_t kRowCount = 8;
+constexpr std::int16_t kRowCount = kServiceCount;
 constexpr std::int16_t kNoRow = -1;
 
 enum class Sweep { AllIn, AllOut };

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "config/service_count.h"
+
 namespace kyr {
 
 // The selected list indexes of one splice row's cmbSrc and cmbDes:
@@ -14,7 +16,7 @@ struct SpliceRow {
     int dest = 0;
 };
 
-using SpliceRows = std::array<SpliceRow, 8>;
+using SpliceRows = std::array<SpliceRow, kServiceCount>;
 
 // The arguments of one SendGroomRequest call.
 struct GroomCall {
