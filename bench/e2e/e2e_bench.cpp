@@ -4,7 +4,8 @@
 //
 //   kyr-e2e-bench [--quick] [--only STAGE]
 //     --quick  fewer repeats, for a first look
-//     --only   one stage alone, e.g. under a profiler: step, sweep, big, startup, memory
+//     --only   one stage alone, e.g. under a profiler: step, outside, sweep, big, startup,
+//              memory
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -41,6 +42,9 @@ int main(int argc, char* argv[]) {
     };
     if (wanted("step")) {
         RunSweepStepStage(context, captured);
+    }
+    if (wanted("outside")) {
+        RunOutsideStage(context, captured);
     }
     if (wanted("sweep")) {
         RunWholeSweepStage(context, captured);

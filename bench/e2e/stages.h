@@ -27,6 +27,9 @@ bool CaptureSweep(const BenchContext& context, CapturedSweep& captured);
 
 // The console's own cost per sweep step, against a bare loopback client.
 void RunSweepStepStage(const BenchContext& context, const CapturedSweep& captured);
+// The console's cost per step and its sweep against peers in other processes,
+// timed on the peers' side, beside a minimal client, curl and Python.
+void RunOutsideStage(const BenchContext& context, const CapturedSweep& captured);
 // A whole eight-row sweep against kyr-sim: console, curl script, Python client.
 void RunWholeSweepStage(const BenchContext& context, const CapturedSweep& captured);
 // 1 MB and 10 MB answers into the RX pane, and the event loop meanwhile.

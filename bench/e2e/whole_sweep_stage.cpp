@@ -3,18 +3,14 @@
 // by the curl loop an engineer would script (one process per request), and by
 // a keep-alive client in Python's standard library. All send the same requests,
 // and they take turns, round by round.
-#include <QFileInfo>
-#include <QProcess>
-#include <fstream>
-
 #include "e2e/clock.h"
 #include "e2e/console_handle.h"
 #include "e2e/http_message.h"
 #include "e2e/plain_socket.h"
 #include "e2e/report.h"
+#include "e2e/script_baselines.h"
 #include "e2e/sim_process.h"
 #include "e2e/stages.h"
-#include "e2e/tool_paths.h"
 
 namespace kyr::bench {
 namespace {
@@ -25,21 +21,11 @@ namespace {
 constexpr int kWarmSweeps = 100;
 constexpr int kRounds = 15;
 constexpr int kSweepsPerRound = 12;
-constexpr int kPythonSweepsPerRun = 5;
 constexpr double kCurlTargetRatio = 20.0;
 
 struct Results {
     std::vector<double> console, plain, curl, python, pythonScript;
 };
-
-// req1.xml .. req8.xml: the bodies of the console's eight groom requests.
-void WriteRequestBodies(const BenchContext& context, const CapturedSweep& captured) {
-    for (std::size_t i = 0; i < captured.groomRequests.size(); ++i) {
-        std::ofstream file(context.scratch / ("req" + std::to_string(i + 1) + ".xml"),
-                           std::ios::binary);
-        file << BodyOf(captured.groomRequests[i]);
-    }
-}
 
 bool ConsoleSweeps(ConsoleHandle& console, int count, std::vector<double>* into) {
     for (int i = 0; i < count; ++i) {
@@ -74,61 +60,14 @@ bool PlainSweeps(PlainSocket& client, const CapturedSweep& captured, int count,
     return true;
 }
 
-struct ScriptRun {
-    double wallNs = 0;
-    QString output;
-    bool ok = false;
-};
-
-// Runs a program to its end (at most 60 s), timing it from start to exit.
-ScriptRun RunTimed(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const std::int64_t start = NowNs();
-    process.start(program, arguments);
-    const bool finished = process.waitForFinished(60000);
-    const std::int64_t end = NowNs();
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-    return {static_cast<double>(end - start), QString::fromUtf8(process.readAllStandardOutput()),
-            finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0};
-}
-
-// Debian's own interpreter when there is one, not a version manager's shim
-// that would add its own start-up to every run.
-QString PythonProgram() {
-    const QString system = QStringLiteral("/usr/bin/python3");
-    return QFileInfo::exists(system) ? system : QStringLiteral("python3");
-}
-
-QString PeerScript(const char* name) {
-    return QString::fromUtf8(kPeersDir) + QLatin1Char('/') + QLatin1String(name);
-}
-
-// One run of each script: the curl loop, the Python client timing sweeps over
-// its open connection, and the Python client doing one sweep, timed whole.
 bool ScriptRuns(const BenchContext& context, std::uint16_t port, Results& results) {
-    const QString portText = QString::number(port);
-    const QString dir = QString::fromStdString(context.scratch.string());
-    const ScriptRun curl =
-        RunTimed(QStringLiteral("bash"), {PeerScript("curl_sweep.sh"), portText, dir});
-    const ScriptRun timed = RunTimed(
-        PythonProgram(),
-        {PeerScript("keepalive_sweep.py"), portText, dir, QStringLiteral("--warm-sweeps"),
-         QStringLiteral("1"), QStringLiteral("--sweeps"), QString::number(kPythonSweepsPerRun)});
-    const ScriptRun whole =
-        RunTimed(PythonProgram(), {PeerScript("keepalive_sweep.py"), portText, dir});
-    if (!curl.ok || !timed.ok || !whole.ok) {
-        Progress(!curl.ok ? "the curl sweep failed" : "the Python client failed");
+    ScriptSweeps sweeps;
+    if (!RunScriptSweeps(port, context.scratch, true, sweeps)) {
         return false;
     }
-    results.curl.push_back(curl.wallNs);
-    for (const QString& line : timed.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        results.python.push_back(line.trimmed().toDouble() * 1e3);  // printed in microseconds
-    }
-    results.pythonScript.push_back(whole.wallNs);
+    results.curl.push_back(sweeps.curlNs);
+    results.python.insert(results.python.end(), sweeps.pythonNs.begin(), sweeps.pythonNs.end());
+    results.pythonScript.push_back(sweeps.pythonScriptNs);
     return true;
 }
 
@@ -181,7 +120,7 @@ void Report(const Results& results) {
 
 void RunWholeSweepStage(const BenchContext& context, const CapturedSweep& captured) {
     Progress("whole sweep against kyr-sim: console, plain socket, curl script, Python client");
-    WriteRequestBodies(context, captured);
+    WriteRequestBodies(context.scratch, captured.groomRequests);
     Results results;
     const int rounds = kRounds * context.repeats / 4 + 3;
     for (int round = 0; round < rounds; ++round) {
