@@ -9,7 +9,7 @@
 namespace kyr {
 
 void ClearPane(QPlainTextEdit* pane) {
-    SetPaneText(pane, QString());
+    SetPaneTextNow(pane, QString());
 }
 
 void CopyPane(const QPlainTextEdit* pane) {

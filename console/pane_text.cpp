@@ -5,11 +5,14 @@
 #include <QTextDocument>
 #include <QVariant>
 
+#include "console/pane_fill_pacer.h"
+
 namespace kyr {
 namespace {
 
 constexpr const char* kExactText = "kyrExactText";
 constexpr const char* kRevision = "kyrExactRevision";
+constexpr const char* kLaidOutText = "kyrLaidOutText";
 
 // Qt lays out one paragraph in time that grows with the square of its length:
 // a single line of a few hundred thousand characters (a padded or binary
@@ -57,29 +60,49 @@ QString WithShortLines(const QString& text) {
     return breaking ? shown : text;
 }
 
+// The text as the pane lays it out: line breaks for CRLF, long lines broken.
+void LayOut(QPlainTextEdit* pane, const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    pane->setPlainText(WithShortLines(shown));
+    pane->setProperty(kLaidOutText, text);
+    pane->setProperty(kRevision, pane->document()->revision());
+}
+
+// Not edited by the operator since the last text was laid out.
+bool Untouched(const QPlainTextEdit* pane) {
+    const QVariant revision = pane->property(kRevision);
+    return revision.isValid() && revision.toInt() == pane->document()->revision();
+}
+
 }  // namespace
 
 void SetPaneText(QPlainTextEdit* pane, const QString& text) {
+    // What Copy hands out changes at once; the layout may wait for the frame.
+    pane->setProperty(kExactText, text);
+    PaneFillPacer& pacer = PaneFillPacer::Of(pane);
     // The same text again into a pane the operator has not touched: only the
     // cursor goes back to the start, as putting the text in anew would leave it.
     // A sweep gets the same answer for every row, and laying it out again
     // would be a fifth of a step.
-    const QVariant revision = pane->property(kRevision);
-    if (revision.isValid() && revision.toInt() == pane->document()->revision() &&
-        pane->property(kExactText).toString() == text) {
+    if (Untouched(pane) && pane->property(kLaidOutText).toString() == text) {
+        pacer.Cancel();
         pane->moveCursor(QTextCursor::Start);
         return;
     }
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    pane->setPlainText(WithShortLines(shown));
+    pacer.Show(text, LayOut);
+}
+
+void SetPaneTextNow(QPlainTextEdit* pane, const QString& text) {
     pane->setProperty(kExactText, text);
-    pane->setProperty(kRevision, pane->document()->revision());
+    PaneFillPacer::Of(pane).Cancel();
+    LayOut(pane, text);
 }
 
 QString PaneText(const QPlainTextEdit* pane) {
-    const QVariant revision = pane->property(kRevision);
-    if (revision.isValid() && revision.toInt() == pane->document()->revision()) {
+    // A text waiting for the end of the frame is newer than any edit.
+    const PaneFillPacer* pacer = PaneFillPacer::Find(pane);
+    if (Untouched(pane) || (pacer != nullptr && pacer->Waiting())) {
         return pane->property(kExactText).toString();
     }
     // Edited by the operator: its lines, each ended as the panes end them.
