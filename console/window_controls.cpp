@@ -139,6 +139,9 @@ PaneControls BuildPaneFrame(QWidget* window, const char* frameName, const QStrin
     // Like a terminal: wrap at the edge, anywhere. Searching each long run for a
     // word boundary first costs time that grows with the square of its length.
     p.pane->setWordWrapMode(QTextOption::WrapAnywhere);
+    // Opaque, in the frame's own colour: a new text repaints the pane, its
+    // border and scroll bar, not the group box beneath them as well.
+    p.pane->setAutoFillBackground(true);
     p.clear = NewButton(p.frame, QStringLiteral("cmd") + stem + QStringLiteral("Clear"),
                         QStringLiteral("Clear"), 8, 148, 55, 25);
     p.copy = NewButton(p.frame, QStringLiteral("cmd") + stem + QStringLiteral("Copy"),

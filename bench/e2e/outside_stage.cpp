@@ -260,8 +260,8 @@ void Report(const char* peerName, const std::vector<RunFigures>& runs) {
               Times(python / sweep) + " faster", "faster", Verdict(sweep > 0 && sweep < python)});
 }
 
-void RunAgainst(const BenchContext& context, const CapturedSweep& captured,
-                StampingPeer::Kind kind, const char* peerName) {
+void RunAgainst(const BenchContext& context, const CapturedSweep& captured, StampingPeer::Kind kind,
+                const char* peerName) {
     std::vector<RunFigures> runs;
     const int count = context.repeats == 1 ? 3 : kRuns;
     for (int run = 0; run < count; ++run) {

@@ -48,8 +48,8 @@ void WriteRequestBodies(const std::filesystem::path& folder,
     }
 }
 
-bool RunScriptSweeps(std::uint16_t port, const std::filesystem::path& folder,
-                     bool withWholeScript, ScriptSweeps& sweeps) {
+bool RunScriptSweeps(std::uint16_t port, const std::filesystem::path& folder, bool withWholeScript,
+                     ScriptSweeps& sweeps) {
     const QString portText = QString::number(port);
     const QString dir = QString::fromStdString(folder.string());
     const ScriptRun curl =
@@ -58,10 +58,10 @@ bool RunScriptSweeps(std::uint16_t port, const std::filesystem::path& folder,
         PythonProgram(),
         {PeerScript("keepalive_sweep.py"), portText, dir, QStringLiteral("--warm-sweeps"),
          QStringLiteral("1"), QStringLiteral("--sweeps"), QString::number(kPythonSweepsPerRun)});
-    const ScriptRun whole = withWholeScript
-                                ? RunTimed(PythonProgram(), {PeerScript("keepalive_sweep.py"),
-                                                             portText, dir})
-                                : ScriptRun{0, {}, true};
+    const ScriptRun whole =
+        withWholeScript
+            ? RunTimed(PythonProgram(), {PeerScript("keepalive_sweep.py"), portText, dir})
+            : ScriptRun{0, {}, true};
     if (!curl.ok || !timed.ok || !whole.ok) {
         Progress(!curl.ok ? "the curl sweep failed" : "the Python client failed");
         return false;

@@ -33,13 +33,13 @@ void WriteRequestBodies(const std::filesystem::path& folder,
 // The eight-row sweep as scripts do it against 127.0.0.1:port, with the
 // bodies that WriteRequestBodies left in folder.
 struct ScriptSweeps {
-    double curlNs = 0;                  // the curl loop, one process per request
-    std::vector<double> pythonNs;       // http.client, timed over an open connection
-    double pythonScriptNs = 0;          // one http.client sweep, interpreter start to exit
+    double curlNs = 0;             // the curl loop, one process per request
+    std::vector<double> pythonNs;  // http.client, timed over an open connection
+    double pythonScriptNs = 0;     // one http.client sweep, interpreter start to exit
 };
 // False (and a progress line) when a script failed. withWholeScript adds the
 // run of the Python client timed whole.
-bool RunScriptSweeps(std::uint16_t port, const std::filesystem::path& folder,
-                     bool withWholeScript, ScriptSweeps& sweeps);
+bool RunScriptSweeps(std::uint16_t port, const std::filesystem::path& folder, bool withWholeScript,
+                     ScriptSweeps& sweeps);
 
 }  // namespace kyr::bench

@@ -47,9 +47,8 @@ int main(int argc, char* argv[]) {
     kyr::sim::SimServer server(*commandLine.options, [](const QString& line) {
         // The moment first, before the line is even formatted.
         const std::int64_t now = NowNs();
-        PrintLine(stdout, IsRequestLine(line)
-                              ? QStringLiteral("stamp 0 %1 %2").arg(now).arg(line)
-                              : line);
+        PrintLine(stdout,
+                  IsRequestLine(line) ? QStringLiteral("stamp 0 %1 %2").arg(now).arg(line) : line);
     });
     QString error;
     if (!server.start(&error)) {
