@@ -1,9 +1,8 @@
-// A 1 MB and a 10 MB answer (kyr-sim's own padded login answer, one long line)
+// A 1 MB, a 10 MB and a 100 MB answer (kyr-sim's own padded login answer, one long line)
 // from the peer's first byte out to the RX pane painted with the last arrival,
 // with a 1 ms timer on the same event loop noting the longest stall.
 #include <QPlainTextEdit>
 #include <memory>
-#include <tuple>
 
 #include "e2e/clock.h"
 #include "e2e/console_handle.h"
@@ -19,7 +18,20 @@ namespace kyr::bench {
 namespace {
 
 constexpr int kRuns = 7;
-constexpr double kShownTargetNs = 250e6;
+constexpr int kHugeRuns = 3;  // a 100 MB answer takes a second or so each time
+
+// What an answer of one size is held to; 0 where nothing is.
+struct BigCase {
+    const char* label;
+    qint64 bytes;
+    double shownTargetNs;
+    double stallTargetNs;
+};
+constexpr BigCase kCases[] = {
+    {"1 MB", qint64(1) << 20, 0, 0},
+    {"10 MB", qint64(10) << 20, 250e6, 250e6},
+    {"100 MB", qint64(100) << 20, 0, 100e6},
+};
 
 struct BigRun {
     double shownNs = 0;  // peer's first byte out to the pane painted
@@ -71,14 +83,15 @@ bool OneRun(ConsoleHandle& console, ReplayPeer& peer, qsizetype size, BigRun& ru
     return true;
 }
 
-std::vector<BigRun> MeasureBigAnswer(const BenchContext& context, const std::string& answer) {
+std::vector<BigRun> MeasureBigAnswer(const BenchContext& context, const std::string& answer,
+                                     int count) {
     ReplayPeer peer([&answer](const std::string&) { return answer; });
     ConsoleHandle console(context.settingsPath);
     std::vector<BigRun> runs;
     if (!console.ConnectTo(peer.Port())) {
         return runs;
     }
-    for (int i = 0; i < kRuns * context.repeats / 4 + 2; ++i) {
+    for (int i = 0; i < count; ++i) {
         BigRun run;
         if (!OneRun(console, peer, static_cast<qsizetype>(answer.size()), run)) {
             Progress("a big answer was not shown in time");
@@ -89,7 +102,16 @@ std::vector<BigRun> MeasureBigAnswer(const BenchContext& context, const std::str
     return runs;
 }
 
-void Report(const std::string& label, const std::vector<BigRun>& runs, bool target) {
+std::string TargetText(double targetNs) {
+    return targetNs > 0 ? Cat({"<= ", std::to_string(static_cast<int>(targetNs / 1e6)), " ms"})
+                        : std::string("-");
+}
+
+std::string VerdictFor(double targetNs, bool any, double valueNs) {
+    return targetNs > 0 ? Verdict(any && valueNs <= targetNs) : std::string("-");
+}
+
+void Report(const BigCase& big, const std::vector<BigRun>& runs) {
     std::vector<double> shown, held, gaps, pieces;
     for (const BigRun& run : runs) {
         shown.push_back(run.shownNs);
@@ -97,32 +119,31 @@ void Report(const std::string& label, const std::vector<BigRun>& runs, bool targ
         gaps.push_back(run.longestGapNs);
         pieces.push_back(static_cast<double>(run.pieces));
     }
-    const std::string targetText = target ? "<= 250 ms" : "-";
-    const auto verdict = [&](double value) {
-        return target ? Verdict(!runs.empty() && value <= kShownTargetNs) : std::string("-");
-    };
-    PrintRow({Cat({label, " answer shown in the RX pane, median"}), Millis(Median(shown)),
+    PrintRow({Cat({big.label, " answer shown in the RX pane, median"}), Millis(Median(shown)),
               Cat({"handled ", Millis(Median(held)), ", ",
                    std::to_string(static_cast<int>(Median(pieces))), " arrivals"}),
-              "-", targetText, verdict(Median(shown))});
-    PrintRow(
-        {Cat({label, " answer: longest event-loop stall, worst of ", std::to_string(runs.size())}),
-         Millis(MaxOf(gaps)), Cat({"median ", Millis(Median(gaps))}), "-", targetText,
-         verdict(MaxOf(gaps))});
+              "-", TargetText(big.shownTargetNs),
+              VerdictFor(big.shownTargetNs, !runs.empty(), Median(shown))});
+    PrintRow({Cat({big.label, " answer: longest event-loop stall, worst of ",
+                   std::to_string(runs.size())}),
+              Millis(MaxOf(gaps)), Cat({"median ", Millis(Median(gaps))}), "-",
+              TargetText(big.stallTargetNs),
+              VerdictFor(big.stallTargetNs, !runs.empty(), MaxOf(gaps))});
 }
 
 }  // namespace
 
 void RunBigAnswerStage(const BenchContext& context, const CapturedSweep& captured) {
-    for (const auto& [label, bytes, target] : {std::tuple{"1 MB", qint64(1) << 20, false},
-                                               std::tuple{"10 MB", qint64(10) << 20, true}}) {
-        Progress(Cat({"big answer: ", label}));
-        const std::string answer = PaddedLoginAnswer(captured, bytes);
+    for (const BigCase& big : kCases) {
+        Progress(Cat({"big answer: ", big.label}));
+        const std::string answer = PaddedLoginAnswer(captured, big.bytes);
         if (answer.empty()) {
             Progress("kyr-sim gave no padded answer");
             continue;
         }
-        Report(label, MeasureBigAnswer(context, answer), target);
+        const int count =
+            big.bytes > (qint64(10) << 20) ? kHugeRuns : kRuns * context.repeats / 4 + 2;
+        Report(big, MeasureBigAnswer(context, answer, count));
     }
 }
 

@@ -42,7 +42,11 @@ int Startup(const std::filesystem::path& settings) {
 
 int BigAnswer(const std::filesystem::path& settings, std::uint16_t port, qsizetype bytes) {
     ConsoleHandle console(settings);
-    if (!console.ConnectTo(port) || !console.LogIn(bytes, 30000)) {
+    if (!console.ConnectTo(port)) {
+        return 1;
+    }
+    ReportPeakMemory("idle_hwm");  // the console up and connected, before the answer
+    if (!console.LogIn(bytes, 30000)) {
         return 1;
     }
     Pause(200);  // the pane's repaint and whatever else follows the arrival

@@ -1,6 +1,7 @@
 // Memory of the console in a process of its own (kyr-console-probe), so the
-// benchmark's own buffers do not count: the peak after one 10 MB answer from
-// kyr-sim, and the resident set before and after 1,000 sweeps against kyr-sim.
+// benchmark's own buffers do not count: the peak after one 10 MB and one 100 MB
+// answer from kyr-sim, and the resident set before and after 1,000 sweeps
+// against kyr-sim.
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -13,7 +14,9 @@
 namespace kyr::bench {
 namespace {
 
-constexpr qint64 kBigAnswerBytes = qint64(10) << 20;
+constexpr qint64 kMegabyte = qint64(1) << 20;
+// The 100 MB answer may take at most three times its size over the idle console.
+constexpr double kHugeAnswerFactor = 3.0;
 constexpr int kSweeps = 1000;
 // Allocator noise, far below what any leak per request would add over 8,000
 // requests (a 16-byte leak alone would be 125 kB).
@@ -41,19 +44,30 @@ QMap<QString, qint64> RunProbe(const QStringList& arguments) {
     return values;
 }
 
-void BigAnswerPeak(const BenchContext& context, std::int64_t barePeakKb) {
+void BigAnswerPeak(const BenchContext& context, std::int64_t barePeakKb, qint64 megabytes) {
+    const qint64 bytes = megabytes * kMegabyte;
     SimProcess sim;
-    if (!sim.Start({QStringLiteral("--body-bytes"), QString::number(kBigAnswerBytes)})) {
+    if (!sim.Start({QStringLiteral("--body-bytes"), QString::number(bytes)})) {
         Progress("kyr-sim did not start");
         return;
     }
     const auto values =
         RunProbe({QString::fromStdString(context.settingsPath.string()), QStringLiteral("answer"),
-                  QString::number(sim.Port()), QString::number(kBigAnswerBytes)});
+                  QString::number(sim.Port()), QString::number(bytes)});
     const double peak = static_cast<double>(values.value(QStringLiteral("hwm"), -1));
-    PrintRow({"Memory: peak RSS after a 10 MB answer", Megabytes(peak),
+    const double idle = static_cast<double>(values.value(QStringLiteral("idle_hwm"), -1));
+    const std::string size = std::to_string(megabytes);
+    PrintRow({Cat({"Memory: peak RSS after a ", size, " MB answer"}), Megabytes(peak),
               Cat({"bare Qt window ", Megabytes(static_cast<double>(barePeakKb))}),
               SignedMegabytes(peak - static_cast<double>(barePeakKb)), "-", "-"});
+    const double allowanceKb = kHugeAnswerFactor * static_cast<double>(bytes) / 1024.0;
+    const bool huge = megabytes >= 100;
+    PrintRow({Cat({"  the same over the idle console (", size, " MB answer)"}), Megabytes(peak),
+              Cat({"idle console ", Megabytes(idle)}),
+              Cat({SignedMegabytes(peak - idle), ", ",
+                   Times((peak - idle) * 1024.0 / static_cast<double>(bytes)), " the answer"}),
+              huge ? "<= 3x the answer" : "-",
+              huge ? Verdict(peak > 0 && idle > 0 && peak - idle <= allowanceKb) : "-"});
 }
 
 void SweepGrowth(const BenchContext& context) {
@@ -79,8 +93,11 @@ void SweepGrowth(const BenchContext& context) {
 }  // namespace
 
 void RunMemoryStage(const BenchContext& context, std::int64_t barePeakKb) {
-    Progress("memory: a 10 MB answer, then 1,000 sweeps, each in a console process of its own");
-    BigAnswerPeak(context, barePeakKb);
+    Progress(
+        "memory: a 10 MB and a 100 MB answer, then 1,000 sweeps, each in a console process "
+        "of its own");
+    BigAnswerPeak(context, barePeakKb, 10);
+    BigAnswerPeak(context, barePeakKb, 100);
     SweepGrowth(context);
 }
 
