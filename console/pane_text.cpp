@@ -1,6 +1,7 @@
 #include "console/pane_text.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVariant>
@@ -75,6 +76,14 @@ bool Untouched(const QPlainTextEdit* pane) {
     return revision.isValid() && revision.toInt() == pane->document()->revision();
 }
 
+// The cursor at the start, nothing selected, scrolled to the top left: where
+// moving the cursor to the start would leave the pane.
+bool AtStart(const QPlainTextEdit* pane) {
+    const QTextCursor cursor = pane->textCursor();
+    return cursor.position() == 0 && !cursor.hasSelection() &&
+           pane->verticalScrollBar()->value() == 0 && pane->horizontalScrollBar()->value() == 0;
+}
+
 }  // namespace
 
 void SetPaneText(QPlainTextEdit* pane, const QString& text) {
@@ -87,7 +96,9 @@ void SetPaneText(QPlainTextEdit* pane, const QString& text) {
     // would be a fifth of a step.
     if (Untouched(pane) && pane->property(kLaidOutText).toString() == text) {
         pacer.Cancel();
-        pane->moveCursor(QTextCursor::Start);
+        if (!AtStart(pane)) {
+            pane->moveCursor(QTextCursor::Start);
+        }
         return;
     }
     pacer.Show(text, LayOut);

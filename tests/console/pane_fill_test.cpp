@@ -34,6 +34,7 @@ class PaneFillTest : public QObject {
     void burstIsLaidOutFewerTimesThanItHasTexts();
     void operatorEditAppliesToTheLatestText();
     void clearIsAtOnceAndStays();
+    void sameTextAgainPutsTheCursorBackAtTheStart();
 };
 
 void PaneFillTest::firstTextIsLaidOutAtOnce() {
@@ -93,6 +94,19 @@ void PaneFillTest::clearIsAtOnceAndStays() {
     QCOMPARE(PaneText(&pane), QString());
     QTRY_VERIFY_WITH_TIMEOUT(Settled(pane), 2000);
     QCOMPARE(pane.toPlainText(), QString());  // no waiting text came back after the frame
+}
+
+void PaneFillTest::sameTextAgainPutsTheCursorBackAtTheStart() {
+    QPlainTextEdit pane;
+    const QString answer =
+        QStringLiteral("<response id=\"G1002\" status=\"ok\">\r\n</response>\r\n");
+    SetPaneText(&pane, answer);
+    QTest::keyClick(&pane, Qt::Key_End, Qt::ControlModifier);  // the operator moves the cursor
+    QVERIFY(pane.textCursor().position() > 0);
+    SetPaneText(&pane, answer);
+    QCOMPARE(pane.textCursor().position(), 0);
+    QCOMPARE(pane.toPlainText(),
+             QStringLiteral("<response id=\"G1002\" status=\"ok\">\n</response>\n"));
 }
 
 QTEST_MAIN(PaneFillTest)
