@@ -32,10 +32,17 @@ int NumberForSocketError(QAbstractSocket::SocketError error) {
     }
 }
 
+constexpr qint64 kLargestArrival = qint64(4) << 20;
+
 }  // namespace
 
 DeviceSocket::DeviceSocket(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("ws"));
+    // One arrival is at most this much: a big answer comes as several arrivals
+    // of a few megabytes rather than as whatever the system buffered while the
+    // last one was handled (up to 32 MB here), which held the window for a
+    // tenth of a second and more per arrival.
+    m_socket.setReadBufferSize(kLargestArrival);
     connect(&m_socket, &QTcpSocket::readyRead, this, &DeviceSocket::OnReadyRead);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &DeviceSocket::OnSocketError);
     connect(&m_socket, &QTcpSocket::disconnected, this, &DeviceSocket::OnDisconnected);

@@ -76,8 +76,11 @@ void PaneFillPacer::Cancel() {
 }
 
 void PaneFillPacer::FillNow(const QString& text) {
-    m_sinceLastFill.start();
     m_fill(m_pane, text);
+    // The frame counts from the end of the fill: a text of megabytes takes
+    // longer than a frame to lay out, and one fill after another would leave
+    // the window no time for anything else.
+    m_sinceLastFill.start();
 }
 
 bool PaneFillPacer::eventFilter(QObject* watched, QEvent* event) {
