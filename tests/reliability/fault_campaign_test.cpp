@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,8 +21,10 @@
 
 #include "console/device_socket.h"
 #include "console_driver.h"
+#include "device_answers.h"
 #include "loopback_peer.h"
 #include "message_box_watcher.h"
+#include "refused_port.h"
 #include "sim_process.h"
 
 #ifdef __GLIBC__
@@ -42,8 +43,11 @@ using kyr::sim::test::kPatience;
 using kyr::sim::test::SimProcess;
 using kyr::test::AttributeValue;
 using kyr::test::ConsoleDriver;
+using kyr::test::HttpOk;
 using kyr::test::LoopbackPeer;
 using kyr::test::MessageBoxWatcher;
+using kyr::test::OkAnswer;
+using kyr::test::RefusedPort;
 
 enum class Fault {
     Refused,
@@ -78,23 +82,13 @@ QByteArray Bytes(const char (&text)[N]) {
     return QByteArray(text, static_cast<qsizetype>(N - 1));  // embedded NULs kept
 }
 
-QByteArray HttpAnswer(const QByteArray& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
-}
-
-QByteArray Answer(const QByteArray& id) {
-    return HttpAnswer("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<response id=\"" + id +
-                      "\" status=\"ok\">\r\n</response>\r\n");
-}
-
 // A login answer whose body is padded to 50 MiB by one comment.
 QByteArray HugeLoginAnswer() {
     const QByteArray start =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<response id=\"G1000\" status=\"ok\">\r\n"
         "  <session sid=\"S50\" manager-id=\"M50\" />\r\n<!--";
     const QByteArray end = "-->\r\n</response>\r\n";
-    return HttpAnswer(start + QByteArray(kHugeBody - start.size() - end.size(), 'x') + end);
+    return HttpOk(start + QByteArray(kHugeBody - start.size() - end.size(), 'x') + end);
 }
 
 // Raw answers: the readable id, then bytes no device should send, then "END".
@@ -121,15 +115,6 @@ const QByteArray kAccented = Bytes("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");  // 
 QByteArray ControlsInUtf8() {
     return "HTTP/1.1 200 OK\r\n\r\n<response id=\"G1002\" status=\"ok\">" +
            Bytes("\0\x01\x07\x08\x1B[31m\x7F") + kAccented + Bytes("\0</response>END");
-}
-
-// A loopback port on which nothing listens.
-quint16 RefusedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
 }
 
 #ifdef Q_OS_LINUX
@@ -353,7 +338,7 @@ void RunDripped(Rig& rig) {
     rig.StartPeer();
     struct Drip {
         QTimer timer;
-        QByteArray answer = Answer("G1002");
+        QByteArray answer = OkAnswer("G1002");
         qsizetype sent = 0;
     };
     auto drip = std::make_shared<Drip>();
@@ -475,7 +460,7 @@ void RunBurst(Rig& rig) {
     // console in many arrivals, not in a handful.
     struct Burst {
         QTimer timer;
-        QByteArray answer = Answer("G1002");
+        QByteArray answer = OkAnswer("G1002");
         int sent = 0;
     };
     auto burst = std::make_shared<Burst>();
