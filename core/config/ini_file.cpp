@@ -352,27 +352,6 @@ IniLoadResult LoadIniDocument(const fs::path& path) {
     return {IniDocument::Parse(bytes), true, {}};
 }
 
-std::string ReadIniValue(const fs::path& path, std::string_view section, std::string_view key,
-                         std::string_view defaultValue) {
-    const auto loaded = LoadIniDocument(path);
-    if (loaded.ok) {
-        if (auto value = loaded.document.Get(section, key)) {
-            return *std::move(value);
-        }
-    }
-    return std::string(defaultValue);
-}
-
-WriteResult WriteIniValue(const fs::path& path, std::string_view section, std::string_view key,
-                          std::string_view value) {
-    auto loaded = LoadIniDocument(path);
-    if (!loaded.ok) {
-        return {false, loaded.error};
-    }
-    loaded.document.Set(section, key, value);
-    return ReplaceFileAtomically(path, loaded.document.Serialize());
-}
-
 WriteResult ReplaceFileAtomically(const fs::path& path, std::string_view bytes) {
     const fs::path target = ResolveLink(path);
     const fs::path temporary = UniqueTemporaryPath(target);
