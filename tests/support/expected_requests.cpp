@@ -105,7 +105,8 @@ constexpr std::string_view kFullMuxLine =
     " software-scheduling=\"false\"><biss-definition mode=\"0\" session-word=\"\""
     " suspended=\"false\" />";
 
-constexpr std::string_view kShortMuxLine = "  <gige-output-mux id=\"0000\" mpeg-output=\"{state}\">";
+constexpr std::string_view kShortMuxLine =
+    "  <gige-output-mux id=\"0000\" mpeg-output=\"{state}\">";
 
 std::optional<std::string_view> ValueOf(Placeholders values, std::string_view name) {
     for (const auto& [key, value] : values) {
