@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "console/box_label.h"
+#include "console/placement.h"
 #include "console/service_tab_strip.h"
 #include "console/service_tabs.h"
 #include "console/window_fonts.h"
@@ -17,22 +19,6 @@
 
 namespace kyr {
 namespace {
-
-// The design measures in twips; the window is laid out at 15 twips per pixel.
-constexpr int Px(int twips) {
-    return twips / 15;
-}
-
-QString Indexed(const char* name, int index) {
-    return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
-}
-
-template <typename W>
-W* Place(W* widget, const QString& name, int x, int y, int w, int h) {
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
 
 QGroupBox* NewFrame(QWidget* parent, const char* name, const QString& caption, int left, int top,
                     int width, int height) {
@@ -42,15 +28,6 @@ QGroupBox* NewFrame(QWidget* parent, const char* name, const QString& caption, i
     frame->setPalette(frame->style()->standardPalette());
     frame->setAutoFillBackground(true);
     return frame;
-}
-
-// A static text with a single-line border and centred text.
-QLabel* NewBoxLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
-                    int h) {
-    auto* label = Place(new QLabel(text, parent), name, x, y, w, h);
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
 }
 
 QLabel* NewPlainLabel(QWidget* parent, const QString& name, const QString& text, int x, int y,
