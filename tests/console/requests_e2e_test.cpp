@@ -126,7 +126,7 @@ void RequestsEndToEndTest::notConnectedLoginIsShownAndCountedButNotSent() {
     const QString shown = console.text(QStringLiteral("txtTx"));
     QVERIFY(shown.startsWith(QStringLiteral("POST /xmlrq HTTP/1.1\r\n")));
     QCOMPARE(console.text(QStringLiteral("lblTXBytes")), QString::number(shown.toUtf8().size()));
-    QTest::qWait(200);
+    QVERIFY(console.waitForStatusPolls(1));
     QVERIFY(!peer.hasClient());
     QVERIFY(peer.received().isEmpty());
     QVERIFY(boxes.seen().isEmpty());

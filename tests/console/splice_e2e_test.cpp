@@ -85,7 +85,7 @@ void SpliceEndToEndTest::allInSendsOneRowPerAnswer() {
     c.select(QStringLiteral("cmbDes_6"), 5);  // no source: All In skips it
     c.click(QStringLiteral("cmbSplice"));
     QTRY_COMPARE(m_peer->requests().size(), 2);
-    QTest::qWait(300);
+    QVERIFY(c.waitForStatusPolls(1));
     QCOMPARE(m_peer->requests().size(), 2);
     QCOMPARE(c.window().State().sweepCursor.Row(), 6);
 
@@ -133,7 +133,7 @@ void SpliceEndToEndTest::emptyIdsStopTheSweepWithTheFirstMessage() {
     QCOMPARE(boxes.seen()[0].icon, QMessageBox::NoIcon);
     QCOMPARE(boxes.seen()[0].text,
              QStringLiteral("Please enter the Input Line ID for the source service"));
-    QTest::qWait(200);
+    QVERIFY(c.waitForStatusPolls(1));
     QVERIFY(m_peer->received().isEmpty());
 
     boxes.clear();
@@ -158,7 +158,7 @@ void SpliceEndToEndTest::applyAndSaveDuringASweepEndsItAtTheNextAnswer() {
     c.click(QStringLiteral("cmdSave"));  // every row back to "Disabled"
     m_peer->send(OkAnswer("G1002"));
     QTRY_VERIFY(c.text(QStringLiteral("txtRx")).contains(QStringLiteral("G1002")));
-    QTest::qWait(200);
+    QVERIFY(c.waitForStatusPolls(1));
     QCOMPARE(m_peer->requests().size(), 1);
     QCOMPARE(c.window().State().sweepCursor.Row(), 1);
 }

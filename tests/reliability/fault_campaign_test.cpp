@@ -19,7 +19,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "console/device_socket.h"
+#include "arrival_log.h"
 #include "console_driver.h"
 #include "device_answers.h"
 #include "loopback_peer.h"
@@ -41,6 +41,7 @@
 
 using kyr::sim::test::kPatience;
 using kyr::sim::test::SimProcess;
+using kyr::test::ArrivalLog;
 using kyr::test::AttributeValue;
 using kyr::test::ConsoleDriver;
 using kyr::test::HttpOk;
@@ -180,47 +181,6 @@ class StatusTrail {
     const ConsoleDriver& m_console;
     QTimer m_timer;
     QStringList m_seen;
-};
-
-// Each arrival as the console handled it: the count it showed and, when asked,
-// the RX pane's text right after the intake (connected after the intake, so
-// run after it).
-class ArrivalLog {
-  public:
-    explicit ArrivalLog(ConsoleDriver& console) : m_console(console) {
-        auto* ws = console.window().findChild<kyr::DeviceSocket*>(QStringLiteral("ws"));
-        QObject::connect(ws, &kyr::DeviceSocket::DataArrival, &m_context, [this] { Take(); });
-    }
-    void KeepTexts() { m_keepTexts = true; }
-    int Count() const { return m_count; }
-    qint64 Bytes() const { return m_bytes; }
-    qint64 LastCount() const { return m_lastCount; }
-    const QString& LastText() const { return m_lastText; }
-    const QStringList& Texts() const { return m_texts; }
-    void Forget() {
-        m_lastText.clear();
-        m_texts.clear();
-    }
-
-  private:
-    void Take() {
-        m_lastCount = m_console.text(QStringLiteral("lblRXBytes")).toLongLong();
-        m_lastText = m_console.text(QStringLiteral("txtRx"));
-        if (m_keepTexts) {
-            m_texts.append(m_lastText);
-        }
-        m_bytes += m_lastCount;
-        ++m_count;
-    }
-
-    ConsoleDriver& m_console;
-    QObject m_context;
-    bool m_keepTexts = false;
-    int m_count = 0;
-    qint64 m_bytes = 0;
-    qint64 m_lastCount = 0;
-    QString m_lastText;
-    QStringList m_texts;
 };
 
 // One fault's world: a console on its own settings file, the device it talks
@@ -661,7 +621,7 @@ void FaultCampaignTest::consoleSurvivesTheFault() {
 
     // Nothing left unasked: after three more polls the device has taken in
     // only what the operator's clicks and the sweep's rule sent.
-    QTest::qWait(1500);
+    QVERIFY(c.waitForStatusPolls(3));
     const int requests = rig.RequestsAtDevice();
     if (fewestRequests >= 0) {
         QVERIFY2(requests >= fewestRequests && requests <= mostRequests,
@@ -678,7 +638,7 @@ void FaultCampaignTest::consoleSurvivesTheFault() {
     if (connected) {
         // Sent, and its answer makes nothing else go out.
         QTRY_COMPARE_WITH_TIMEOUT(rig.RequestsAtDevice(), requests + 1, kPatience);
-        QTest::qWait(1000);
+        QVERIFY(c.waitForStatusPolls(2));
         QCOMPARE(rig.RequestsAtDevice(), requests + 1);
     }
     if (rig.Sim() != nullptr) {
