@@ -8,6 +8,7 @@
 
 #include "console/box_label.h"
 #include "console/placement.h"
+#include "util/to_index.h"
 
 namespace kyr {
 namespace {
@@ -41,21 +42,22 @@ QGroupBox* BuildIdFrame(QWidget* page, int service, const QString& caption, int 
                                     Px(1455), Px(285));
         auto* box = Place(new QLineEdit(frame), Indexed(names.boxName, index), Px(1560), y, Px(525),
                           Px(285));
-        boxes[index] = box;
+        boxes[ToIndex(index)] = box;
         if (labels != nullptr) {
-            (*labels)[index] = label;
+            (*labels)[ToIndex(index)] = label;
         }
     }
     return frame;
 }
 
 void BuildServicePage(QWidget* page, int i, ServiceTabControls& c) {
-    c.nameCaptions[i] = NewBoxLabel(page, Indexed("lblName", i), QStringLiteral("Service Name"),
-                                    Px(2220), PageY(450), Px(1275), Px(315));
-    c.nameBoxes[i] =
+    const std::size_t at = ToIndex(i);
+    c.nameCaptions[at] = NewBoxLabel(page, Indexed("lblName", i), QStringLiteral("Service Name"),
+                                     Px(2220), PageY(450), Px(1275), Px(315));
+    c.nameBoxes[at] =
         Place(new QLineEdit(page), Indexed("txtName", i), Px(3510), PageY(450), Px(2355), Px(315));
-    c.mirrorChecks[i] = Place(new QCheckBox(QStringLiteral("Enable Mirror"), page),
-                              Indexed("chkMirror", i), Px(2760), PageY(840), Px(1600), Px(255));
+    c.mirrorChecks[at] = Place(new QCheckBox(QStringLiteral("Enable Mirror"), page),
+                               Indexed("chkMirror", i), Px(2760), PageY(840), Px(1600), Px(255));
 
     static const RowNames kIn{
         "frameIn", "txtIn", nullptr, {"Input Line ID", "Input Mux ID", "Input Program ID"}};
@@ -65,12 +67,12 @@ void BuildServicePage(QWidget* page, int i, ServiceTabControls& c) {
                                   {"Input Line ID", "Input Mux ID", "Input Program ID"}};
     static const RowNames kOut{
         "frameOut", "txtOut", nullptr, {"Output Line ID", "Output Mux ID", "Output Program ID"}};
-    c.inputFrames[i] = BuildIdFrame(page, i, QStringLiteral("Input Configuration"), 210, kIn,
-                                    c.inputBoxes, nullptr);
-    c.mirrorFrames[i] = BuildIdFrame(page, i, QStringLiteral("Mirror Input Configuration"), 2490,
-                                     kMirror, c.mirrorBoxes, &c.mirrorCaptions);
-    c.outputFrames[i] = BuildIdFrame(page, i, QStringLiteral("Output Configuration"), 5520, kOut,
-                                     c.outputBoxes, nullptr);
+    c.inputFrames[at] = BuildIdFrame(page, i, QStringLiteral("Input Configuration"), 210, kIn,
+                                     c.inputBoxes, nullptr);
+    c.mirrorFrames[at] = BuildIdFrame(page, i, QStringLiteral("Mirror Input Configuration"), 2490,
+                                      kMirror, c.mirrorBoxes, &c.mirrorCaptions);
+    c.outputFrames[at] = BuildIdFrame(page, i, QStringLiteral("Output Configuration"), 5520, kOut,
+                                      c.outputBoxes, nullptr);
 }
 
 }  // namespace

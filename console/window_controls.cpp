@@ -16,6 +16,7 @@
 #include "console/service_tabs.h"
 #include "console/window_fonts.h"
 #include "console/wrapping_button.h"
+#include "util/to_index.h"
 
 namespace kyr {
 namespace {
@@ -190,10 +191,11 @@ void BuildSpliceFrame(QWidget* window, WindowControls& c) {
                                        QStringLiteral("Destination Service"), 232, 18, 180, 19);
     for (int r = 0; r < kServiceCount; ++r) {
         const int y = 42 + 24 * r;
-        c.sourceSelectors[r] = NewPickList(f, Indexed("cmbSrc", r), 16, y, 180, 21);
-        c.toCaptions[r] = NewPlainLabel(f, Indexed("lblTo", r), QStringLiteral("To"), 198, y + 2,
-                                        32, 17, Qt::AlignCenter);
-        c.destinationSelectors[r] = NewPickList(f, Indexed("cmbDes", r), 232, y, 180, 21);
+        const std::size_t at = ToIndex(r);
+        c.sourceSelectors[at] = NewPickList(f, Indexed("cmbSrc", r), 16, y, 180, 21);
+        c.toCaptions[at] = NewPlainLabel(f, Indexed("lblTo", r), QStringLiteral("To"), 198, y + 2,
+                                         32, 17, Qt::AlignCenter);
+        c.destinationSelectors[at] = NewPickList(f, Indexed("cmbDes", r), 232, y, 180, 21);
     }
     c.spliceAllInButton = Place(new WrappingButton(QStringLiteral("Send Splice All In"), f),
                                 QStringLiteral("cmbSplice"), 440, 60, 170, 50);
@@ -218,7 +220,8 @@ void BuildTestFrame(QWidget* window, WindowControls& c) {
     const int x = (c.muxFrame->width() - w) / 2;
     for (int i = 0; i < kTestButtonCount; ++i) {
         auto* button = new WrappingButton(QLatin1String(kCaptions[i]), c.muxFrame);
-        c.muxButtons[i] = Place(button, Indexed("Command1", i), x, 28 + i * (h + 40), w, h);
+        c.muxButtons[ToIndex(i)] =
+            Place(button, Indexed("Command1", i), x, 28 + i * (h + 40), w, h);
         button->setAutoDefault(false);
     }
 }

@@ -220,8 +220,8 @@ std::string IniDocument::DominantEnding() const {
     std::size_t lf = 0;
     std::size_t crlf = 0;
     for (const Line& line : m_lines) {
-        lf += line.ending == kLf ? 1 : 0;
-        crlf += line.ending == kCrLf ? 1 : 0;
+        lf += line.ending == kLf ? 1u : 0u;
+        crlf += line.ending == kCrLf ? 1u : 0u;
     }
     return std::string(lf > crlf ? kLf : kCrLf);
 }

@@ -192,7 +192,7 @@ Typed PlainTyped() {
                 QStringLiteral("127.0.0.1"),    QStringLiteral("8080"),
                 QStringLiteral("plainName"),    {},
                 QStringLiteral("plainSession"), QStringLiteral("plainManager")};
-    for (int k = 0; k < kIdBoxes; ++k) {
+    for (std::size_t k = 0; k < kIdBoxes; ++k) {
         plain.ids[k] = QStringLiteral("plainId%1").arg(k);
     }
     return plain;
@@ -211,7 +211,7 @@ Typed InjectedTyped(const QString& payload) {
                 {},
                 QStringLiteral("S") + payload + QLatin1Char('s'),
                 QStringLiteral("M") + payload + QLatin1Char('m')};
-    for (int k = 0; k < kIdBoxes; ++k) {
+    for (std::size_t k = 0; k < kIdBoxes; ++k) {
         typed.ids[k] = wrap(QStringLiteral("I%1X").arg(k));
     }
     return typed;
@@ -241,7 +241,7 @@ void RunConsole(const Typed& typed, const QString& folder, Run& run) {
     c.setText(QStringLiteral("txtUser"), typed.user);
     c.setText(QStringLiteral("txtPass"), typed.password);
     c.setText(QStringLiteral("txtName_0"), typed.name);
-    for (int k = 0; k < kIdBoxes; ++k) {
+    for (std::size_t k = 0; k < kIdBoxes; ++k) {
         c.setText(kIdBoxNames[k], typed.ids[k]);
     }
     c.find<QCheckBox>(QStringLiteral("chkMirror_0"))->setChecked(true);
@@ -418,7 +418,7 @@ void InjectionTest::typedAndAnsweredTextNeverChangesARequest() {
         {plain.sid, AsReadBack(sid)},
         {plain.manager, AsReadBack(manager)},  // the farmer id is a copy of it
     };
-    for (int k = 0; k < kIdBoxes; ++k) {
+    for (std::size_t k = 0; k < kIdBoxes; ++k) {
         expectedFor.insert(plain.ids[k], AsReadBack(TrimSpaces(typed.ids[k])));
     }
 
@@ -465,7 +465,7 @@ void InjectionTest::typedAndAnsweredTextNeverChangesARequest() {
     };
     ConsoleDriver reloaded(std::filesystem::path(run.settingsFile.toStdU16String()));
     QCOMPARE(reloaded.text(QStringLiteral("txtName_0")), asSaved(typed.name));
-    for (int k = 0; k < kIdBoxes; ++k) {
+    for (std::size_t k = 0; k < kIdBoxes; ++k) {
         QCOMPARE(reloaded.text(kIdBoxNames[k]), asSaved(typed.ids[k]));
     }
     QVERIFY(reloaded.find<QCheckBox>(QStringLiteral("chkMirror_0"))->isChecked());
