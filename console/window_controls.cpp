@@ -56,6 +56,16 @@ QComboBox* NewPickList(QWidget* parent, const QString& name, int x, int y, int w
     return list;
 }
 
+// A label's text colour on the panel's own background. A palette, not a style
+// sheet: the first style sheet in a window sets up a style-sheet style for it,
+// a quarter of a millisecond of startup, and every paint of the label then goes
+// through that style.
+void SetTextColour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
 void BuildCommunicationFrame(QWidget* window, WindowControls& c) {
     c.communicationFrame =
         NewFrame(window, "Frame3", QStringLiteral("Communication Settings"), 90, 90, 3585, 2745);
@@ -70,12 +80,11 @@ void BuildCommunicationFrame(QWidget* window, WindowControls& c) {
         NewPlainLabel(c.statusPanel, QStringLiteral("Label6"), QStringLiteral("Connection Status"),
                       0, 3, 223, 16, Qt::AlignCenter);
     c.statusCaption->setFont(StatusFont(true));
-    c.statusCaption->setStyleSheet(
-        QStringLiteral("color: rgb(0, 255, 255); background: transparent;"));
+    SetTextColour(c.statusCaption, QColor(0, 255, 255));
     c.statusText = NewPlainLabel(c.statusPanel, QStringLiteral("lblStat"), QString(), 0, 20, 223,
                                  17, Qt::AlignCenter);
     c.statusText->setFont(StatusFont(false));
-    c.statusText->setStyleSheet(QStringLiteral("color: rgb(0, 255, 0); background: transparent;"));
+    SetTextColour(c.statusText, QColor(0, 255, 0));
 
     c.ipCaption =
         NewBoxLabel(f, QStringLiteral("Label4"), QStringLiteral("IP Address"), 8, 66, 100, 21);
