@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 
 #include "e2e/script_baselines.h"
 #include "e2e/tool_paths.h"
