@@ -31,7 +31,10 @@ void Intake::OnDataArrival() {
         case AnswerKind::Other:
             break;
     }
-    SetPaneText(m_rx.pane, QString::fromStdString(DisplayTextForBytes(received)));
+    // At once, not paced like the TX pane: in a sweep every row gets the same
+    // answer, which is not laid out again, so only an answer that differs costs
+    // a layout; and the pane shows the last arrival as soon as it is handled.
+    SetPaneTextNow(m_rx.pane, QString::fromStdString(DisplayTextForBytes(received)));
 }
 
 }  // namespace kyr

@@ -84,10 +84,10 @@ bool AtStart(const QPlainTextEdit* pane) {
            pane->verticalScrollBar()->value() == 0 && pane->horizontalScrollBar()->value() == 0;
 }
 
-}  // namespace
+enum class Pacing { kOncePerFrame, kAtOnce };
 
-void SetPaneText(QPlainTextEdit* pane, const QString& text) {
-    // What Copy hands out changes at once; the layout may wait for the frame.
+void ShowText(QPlainTextEdit* pane, const QString& text, Pacing pacing) {
+    // What Copy hands out changes at once, whenever the layout follows.
     pane->setProperty(kExactText, text);
     PaneFillPacer& pacer = PaneFillPacer::Of(pane);
     // The same text again into a pane the operator has not touched: only the
@@ -101,13 +101,22 @@ void SetPaneText(QPlainTextEdit* pane, const QString& text) {
         }
         return;
     }
-    pacer.Show(text, LayOut);
+    if (pacing == Pacing::kOncePerFrame) {
+        pacer.Show(text, LayOut);
+        return;
+    }
+    pacer.Cancel();
+    LayOut(pane, text);
+}
+
+}  // namespace
+
+void SetPaneText(QPlainTextEdit* pane, const QString& text) {
+    ShowText(pane, text, Pacing::kOncePerFrame);
 }
 
 void SetPaneTextNow(QPlainTextEdit* pane, const QString& text) {
-    pane->setProperty(kExactText, text);
-    PaneFillPacer::Of(pane).Cancel();
-    LayOut(pane, text);
+    ShowText(pane, text, Pacing::kAtOnce);
 }
 
 QString PaneText(const QPlainTextEdit* pane) {
