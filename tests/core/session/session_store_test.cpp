@@ -58,17 +58,16 @@ TEST_P(SessionStoreBound, DropsTheOldestFirstAndCountsThem) {
     EXPECT_EQ(store.Appended(), static_cast<std::uint64_t>(c.appended));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SessionStoreBound,
-    ::testing::Values(
-        // name, {records, bytes}, appended, bytes each, kept, first kept
-        BoundCase{"by_count", {3, 1000}, 10, 4, 3, 8},
-        BoundCase{"by_bytes", {100, 10}, 10, 4, 2, 9},
-        BoundCase{"count_and_bytes_exactly_full", {4, 16}, 4, 4, 4, 1},
-        BoundCase{"one_over_the_byte_bound", {4, 15}, 4, 4, 3, 2},
-        // A record bigger than the whole bound is still kept, alone.
-        BoundCase{"newest_kept_however_big", {10, 5}, 3, 50, 1, 3}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SessionStoreBound,
+                         ::testing::Values(
+                             // name, {records, bytes}, appended, bytes each, kept, first kept
+                             BoundCase{"by_count", {3, 1000}, 10, 4, 3, 8},
+                             BoundCase{"by_bytes", {100, 10}, 10, 4, 2, 9},
+                             BoundCase{"count_and_bytes_exactly_full", {4, 16}, 4, 4, 4, 1},
+                             BoundCase{"one_over_the_byte_bound", {4, 15}, 4, 4, 3, 2},
+                             // A record bigger than the whole bound is still kept, alone.
+                             BoundCase{"newest_kept_however_big", {10, 5}, 3, 50, 1, 3}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(SessionStore, EventTextsCountAsBytes) {
     SessionStore store({10, 12});

@@ -1,0 +1,92 @@
+#include "session/record_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kyr {
+namespace {
+
+using namespace std::string_literals;
+
+SessionRecord Make(RecordDirection dir, std::string data, int conn = 1) {
+    SessionRecord r;
+    r.dir = dir;
+    r.conn = conn;
+    r.data = std::move(data);
+    return r;
+}
+
+const std::string kLogin =
+    "POST /xmlrq HTTP/1.1\r\nContent-Length: 40\r\n\r\n<request id=\"G1000\">\r\n<login/>\r\n";
+const std::string kLoginAnswer =
+    "HTTP/1.1 200 OK\r\n\r\n<response id=\"G1000\" status=\"ok\">\r\n<session sid=\"7\"/>";
+
+TEST(RecordIdOf, RequestIdForTxResponseIdForRxNoneForEvents) {
+    EXPECT_EQ(RecordIdOf(Make(RecordDirection::Tx, kLogin)), "G1000");
+    EXPECT_EQ(RecordIdOf(Make(RecordDirection::Rx, kLoginAnswer)), "G1000");
+    EXPECT_EQ(RecordIdOf(Make(RecordDirection::Rx, "a piece without an id")), "");
+    SessionRecord event;
+    event.event = "connected";
+    EXPECT_EQ(RecordIdOf(event), "");
+}
+
+TEST(FirstLineOf, UpToTheFirstLineEndOrTheLimit) {
+    EXPECT_EQ(FirstLineOf(Make(RecordDirection::Tx, kLogin)), "POST /xmlrq HTTP/1.1");
+    EXPECT_EQ(FirstLineOf(Make(RecordDirection::Rx, "abcdef"), 4), "abcd");
+    EXPECT_EQ(FirstLineOf(Make(RecordDirection::Rx, "a\x01z\nnext"s)), "a\xE2\x90\x81z");
+    // A two-byte character cut by the limit is left out, not shown in half.
+    EXPECT_EQ(FirstLineOf(Make(RecordDirection::Rx, "ab\xC3\xA9"), 3), "ab");
+    SessionRecord event;
+    event.event = "error: Connection refused";
+    EXPECT_EQ(FirstLineOf(event), "error: Connection refused");
+}
+
+TEST(VisibleRawText, LineEndsTabsAndControlsMadeVisible) {
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"a\r\nb", "a\xE2\x90\x8D\xE2\x90\x8A\nb"},
+        {"\tx\n", "\xE2\x90\x89x\xE2\x90\x8A\n"},
+        {"nul\0end"s, "nul\xE2\x90\x80" "end"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"bad \xE9", "bad \xC3\xA9"},  // not UTF-8: one byte per character
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VisibleRawText(c.in), c.out) << c.in;
+    }
+}
+
+TEST(VisibleRawText, LongLinesAreBrokenNeverInsideACharacter) {
+    EXPECT_EQ(VisibleRawText("abcdefg", 3), "abc\ndef\ng");
+    // The picture of CR is three bytes: a line holds whole pictures only.
+    EXPECT_EQ(VisibleRawText("ab\r", 3), "ab\xE2\x90\x8D");
+    EXPECT_EQ(VisibleRawText("abc\r", 3), "abc\n\xE2\x90\x8D");
+    EXPECT_EQ(VisibleRawText("a\nbcd", 2), "a\xE2\x90\x8A\nbc\nd");
+}
+
+TEST(BodyOffset, AfterTheHeadOfARequestOrAnAnswer) {
+    EXPECT_EQ(BodyOffset(kLogin), kLogin.find("<request"));
+    EXPECT_EQ(BodyOffset(kLoginAnswer), kLoginAnswer.find("<response"));
+    EXPECT_EQ(BodyOffset("<response id=\"G1\"/>"), 0u);
+    EXPECT_EQ(BodyOffset("HTTP/1.1 200 OK\r\nContent-"), 25u);  // head not yet ended: no body
+}
+
+TEST(AnswerIndexFor, TheNextAnswerWithTheSameIdOnTheSameConnection) {
+    SessionStore store;
+    store.Append(Make(RecordDirection::Tx, kLogin));                       // 0
+    store.Append(Make(RecordDirection::Rx, "<response id=\"G1002\"/>"));   // 1: another id
+    store.Append(Make(RecordDirection::Rx, kLoginAnswer, 2));              // 2: another connection
+    store.Append(Make(RecordDirection::Rx, kLoginAnswer));                 // 3
+    store.Append(Make(RecordDirection::Rx, kLoginAnswer));                 // 4
+    EXPECT_EQ(AnswerIndexFor(store, 0), 3u);
+    EXPECT_EQ(AnswerIndexFor(store, 0, 2), std::nullopt);  // beyond the horizon
+    EXPECT_EQ(AnswerIndexFor(store, 3), std::nullopt);     // not a request
+    store.Append(Make(RecordDirection::Tx, "no id at all"));
+    EXPECT_EQ(AnswerIndexFor(store, 5), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kyr
