@@ -1,5 +1,6 @@
 #include "session/session_store.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kyr {
@@ -28,6 +29,18 @@ void SessionStore::Append(SessionRecord record) {
            (m_records.size() > m_bound.records || m_bytes > m_bound.bytes)) {
         DropOldest();
     }
+}
+
+std::optional<std::size_t> SessionStore::IndexOfSeq(std::uint64_t seq) const {
+    // Numbers only grow from record to record (a live session counts 1, 2, 3;
+    // a file may skip), so the place is found by halving.
+    const auto at = std::lower_bound(
+        m_records.begin(), m_records.end(), seq,
+        [](const SessionRecord& r, std::uint64_t wanted) { return r.seq < wanted; });
+    if (at == m_records.end() || at->seq != seq) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(at - m_records.begin());
 }
 
 void SessionStore::Clear() {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "session/session_record.h"
 
@@ -35,6 +36,8 @@ class SessionStore {
     // Records ever appended (kept + dropped).
     std::uint64_t Appended() const { return m_dropped + m_records.size(); }
     Bound Limits() const { return m_bound; }
+    // Where the record numbered seq is kept; none when it was dropped or never was.
+    std::optional<std::size_t> IndexOfSeq(std::uint64_t seq) const;
 
   private:
     static std::size_t Weight(const SessionRecord& record);

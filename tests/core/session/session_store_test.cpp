@@ -92,6 +92,18 @@ TEST(SessionStore, ClearEmptiesAndResetsTheCount) {
     EXPECT_EQ(store.Bytes(), 0u);
 }
 
+TEST(SessionStore, FindsARecordByItsNumberWhileItIsKept) {
+    SessionStore store({3, 1000});
+    for (std::uint64_t s : {2, 4, 6, 8, 10}) {
+        store.Append(Rx(s, "x"));
+    }
+    EXPECT_EQ(store.IndexOfSeq(6), 0u);
+    EXPECT_EQ(store.IndexOfSeq(10), 2u);
+    EXPECT_EQ(store.IndexOfSeq(4), std::nullopt);  // dropped
+    EXPECT_EQ(store.IndexOfSeq(7), std::nullopt);  // never was
+    EXPECT_EQ(store.IndexOfSeq(11), std::nullopt);
+}
+
 TEST(DirectionName, NamesAsTheTranscriptWritesThem) {
     EXPECT_STREQ(DirectionName(RecordDirection::Tx), "tx");
     EXPECT_STREQ(DirectionName(RecordDirection::Rx), "rx");
