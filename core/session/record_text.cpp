@@ -22,20 +22,20 @@ std::string RequestIdOf(std::string_view bytes) {
 
 }  // namespace
 
-std::string RecordIdOf(const SessionRecord& record) {
+std::string RecordIdOf(const Record& record) {
     switch (record.dir) {
-        case RecordDirection::Tx:
+        case Direction::Tx:
             return RequestIdOf(record.data);
-        case RecordDirection::Rx:
+        case Direction::Rx:
             return ResponseIdOf(record.data);
-        case RecordDirection::Event:
+        case Direction::Event:
             break;
     }
     return {};
 }
 
-std::string FirstLineOf(const SessionRecord& record, std::size_t maxBytes) {
-    if (record.dir == RecordDirection::Event) {
+std::string FirstLineOf(const Record& record, std::size_t maxBytes) {
+    if (record.dir == Direction::Event) {
         return record.event;
     }
     const std::string_view all(record.data);
@@ -89,8 +89,8 @@ std::size_t BodyOffset(std::string_view bytes) {
 
 std::optional<std::size_t> AnswerIndexFor(const SessionStore& store, std::size_t txIndex,
                                           std::size_t horizon) {
-    const SessionRecord& request = store.At(txIndex);
-    if (request.dir != RecordDirection::Tx) {
+    const Record& request = store.At(txIndex);
+    if (request.dir != Direction::Tx) {
         return std::nullopt;
     }
     const std::string id = RecordIdOf(request);
@@ -99,8 +99,8 @@ std::optional<std::size_t> AnswerIndexFor(const SessionStore& store, std::size_t
     }
     const std::size_t end = std::min(store.Size(), txIndex + 1 + horizon);
     for (std::size_t i = txIndex + 1; i < end; ++i) {
-        const SessionRecord& r = store.At(i);
-        if (r.conn == request.conn && r.dir == RecordDirection::Rx && RecordIdOf(r) == id) {
+        const Record& r = store.At(i);
+        if (r.conn == request.conn && r.dir == Direction::Rx && RecordIdOf(r) == id) {
             return i;
         }
     }

@@ -11,11 +11,11 @@ namespace kyr {
 
 // The id a record's bytes carry: a request's "request id=" value for tx, the
 // "response id=" value for rx; empty for an event or bytes without one.
-std::string RecordIdOf(const SessionRecord& record);
+std::string RecordIdOf(const Record& record);
 
 // The first line of a record as a list shows it: the event text, or the bytes
 // up to the first CR or LF, at most maxBytes of them, controls as pictures.
-std::string FirstLineOf(const SessionRecord& record, std::size_t maxBytes = 200);
+std::string FirstLineOf(const Record& record, std::size_t maxBytes = 200);
 
 // The exact bytes made readable, as UTF-8: CR, LF and TAB become the pictures
 // ␍ ␊ ␉ (a ␊ ends its line), other control characters their pictures, bytes

@@ -5,24 +5,12 @@
 
 namespace kyr {
 
-const char* DirectionName(RecordDirection dir) {
-    switch (dir) {
-        case RecordDirection::Tx:
-            return "tx";
-        case RecordDirection::Rx:
-            return "rx";
-        case RecordDirection::Event:
-            return "event";
-    }
-    return "event";
-}
-
-std::size_t SessionStore::Weight(const SessionRecord& record) {
+std::size_t SessionStore::Weight(const Record& record) {
     // The bytes a record holds: what was on the wire, or its event text.
     return record.data.size() + record.event.size();
 }
 
-void SessionStore::Append(SessionRecord record) {
+void SessionStore::Append(Record record) {
     m_bytes += Weight(record);
     m_records.push_back(std::move(record));
     while (m_records.size() > 1 &&
@@ -36,7 +24,7 @@ std::optional<std::size_t> SessionStore::IndexOfSeq(std::uint64_t seq) const {
     // a file may skip), so the place is found by halving.
     const auto at = std::lower_bound(
         m_records.begin(), m_records.end(), seq,
-        [](const SessionRecord& r, std::uint64_t wanted) { return r.seq < wanted; });
+        [](const Record& r, std::uint64_t wanted) { return r.seq < wanted; });
     if (at == m_records.end() || at->seq != seq) {
         return std::nullopt;
     }

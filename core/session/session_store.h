@@ -5,7 +5,7 @@
 #include <deque>
 #include <optional>
 
-#include "session/session_record.h"
+#include "transcript/record.h"
 
 namespace kyr {
 
@@ -23,14 +23,14 @@ class SessionStore {
     explicit SessionStore(Bound bound) : m_bound(bound) {}
 
     // Keeps the record; the newest record is always kept, however big.
-    void Append(SessionRecord record);
+    void Append(Record record);
     void Clear();
 
     std::size_t Size() const { return m_records.size(); }
     bool Empty() const { return m_records.empty(); }
     // Index 0 is the oldest record still kept.
-    const SessionRecord& At(std::size_t index) const { return m_records[index]; }
-    const SessionRecord& Back() const { return m_records.back(); }
+    const Record& At(std::size_t index) const { return m_records[index]; }
+    const Record& Back() const { return m_records.back(); }
     std::size_t Bytes() const { return m_bytes; }
     std::uint64_t Dropped() const { return m_dropped; }
     // Records ever appended (kept + dropped).
@@ -40,11 +40,11 @@ class SessionStore {
     std::optional<std::size_t> IndexOfSeq(std::uint64_t seq) const;
 
   private:
-    static std::size_t Weight(const SessionRecord& record);
+    static std::size_t Weight(const Record& record);
     void DropOldest();
 
     Bound m_bound;
-    std::deque<SessionRecord> m_records;
+    std::deque<Record> m_records;
     std::size_t m_bytes = 0;
     std::uint64_t m_dropped = 0;
 };

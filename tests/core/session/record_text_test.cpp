@@ -9,8 +9,8 @@ namespace {
 
 using namespace std::string_literals;
 
-SessionRecord Make(RecordDirection dir, std::string data, int conn = 1) {
-    SessionRecord r;
+Record Make(Direction dir, std::string data, std::uint64_t conn = 1) {
+    Record r;
     r.dir = dir;
     r.conn = conn;
     r.data = std::move(data);
@@ -23,21 +23,21 @@ const std::string kLoginAnswer =
     "HTTP/1.1 200 OK\r\n\r\n<response id=\"G1000\" status=\"ok\">\r\n<session sid=\"7\"/>";
 
 TEST(RecordIdOf, RequestIdForTxResponseIdForRxNoneForEvents) {
-    EXPECT_EQ(RecordIdOf(Make(RecordDirection::Tx, kLogin)), "G1000");
-    EXPECT_EQ(RecordIdOf(Make(RecordDirection::Rx, kLoginAnswer)), "G1000");
-    EXPECT_EQ(RecordIdOf(Make(RecordDirection::Rx, "a piece without an id")), "");
-    SessionRecord event;
+    EXPECT_EQ(RecordIdOf(Make(Direction::Tx, kLogin)), "G1000");
+    EXPECT_EQ(RecordIdOf(Make(Direction::Rx, kLoginAnswer)), "G1000");
+    EXPECT_EQ(RecordIdOf(Make(Direction::Rx, "a piece without an id")), "");
+    Record event;
     event.event = "connected";
     EXPECT_EQ(RecordIdOf(event), "");
 }
 
 TEST(FirstLineOf, UpToTheFirstLineEndOrTheLimit) {
-    EXPECT_EQ(FirstLineOf(Make(RecordDirection::Tx, kLogin)), "POST /xmlrq HTTP/1.1");
-    EXPECT_EQ(FirstLineOf(Make(RecordDirection::Rx, "abcdef"), 4), "abcd");
-    EXPECT_EQ(FirstLineOf(Make(RecordDirection::Rx, "a\x01z\nnext"s)), "a\xE2\x90\x81z");
+    EXPECT_EQ(FirstLineOf(Make(Direction::Tx, kLogin)), "POST /xmlrq HTTP/1.1");
+    EXPECT_EQ(FirstLineOf(Make(Direction::Rx, "abcdef"), 4), "abcd");
+    EXPECT_EQ(FirstLineOf(Make(Direction::Rx, "a\x01z\nnext"s)), "a\xE2\x90\x81z");
     // A two-byte character cut by the limit is left out, not shown in half.
-    EXPECT_EQ(FirstLineOf(Make(RecordDirection::Rx, "ab\xC3\xA9"), 3), "ab");
-    SessionRecord event;
+    EXPECT_EQ(FirstLineOf(Make(Direction::Rx, "ab\xC3\xA9"), 3), "ab");
+    Record event;
     event.event = "error: Connection refused";
     EXPECT_EQ(FirstLineOf(event), "error: Connection refused");
 }
@@ -76,15 +76,15 @@ TEST(BodyOffset, AfterTheHeadOfARequestOrAnAnswer) {
 
 TEST(AnswerIndexFor, TheNextAnswerWithTheSameIdOnTheSameConnection) {
     SessionStore store;
-    store.Append(Make(RecordDirection::Tx, kLogin));                       // 0
-    store.Append(Make(RecordDirection::Rx, "<response id=\"G1002\"/>"));   // 1: another id
-    store.Append(Make(RecordDirection::Rx, kLoginAnswer, 2));              // 2: another connection
-    store.Append(Make(RecordDirection::Rx, kLoginAnswer));                 // 3
-    store.Append(Make(RecordDirection::Rx, kLoginAnswer));                 // 4
+    store.Append(Make(Direction::Tx, kLogin));                       // 0
+    store.Append(Make(Direction::Rx, "<response id=\"G1002\"/>"));   // 1: another id
+    store.Append(Make(Direction::Rx, kLoginAnswer, 2));              // 2: another connection
+    store.Append(Make(Direction::Rx, kLoginAnswer));                 // 3
+    store.Append(Make(Direction::Rx, kLoginAnswer));                 // 4
     EXPECT_EQ(AnswerIndexFor(store, 0), 3u);
     EXPECT_EQ(AnswerIndexFor(store, 0, 2), std::nullopt);  // beyond the horizon
     EXPECT_EQ(AnswerIndexFor(store, 3), std::nullopt);     // not a request
-    store.Append(Make(RecordDirection::Tx, "no id at all"));
+    store.Append(Make(Direction::Tx, "no id at all"));
     EXPECT_EQ(AnswerIndexFor(store, 5), std::nullopt);
 }
 

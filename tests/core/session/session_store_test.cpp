@@ -7,10 +7,10 @@
 namespace kyr {
 namespace {
 
-SessionRecord Rx(std::uint64_t seq, std::string data) {
-    SessionRecord r;
+Record Rx(std::uint64_t seq, std::string data) {
+    Record r;
     r.seq = seq;
-    r.dir = RecordDirection::Rx;
+    r.dir = Direction::Rx;
     r.data = std::move(data);
     return r;
 }
@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SessionStoreBound,
 
 TEST(SessionStore, EventTextsCountAsBytes) {
     SessionStore store({10, 12});
-    SessionRecord connect;
-    connect.dir = RecordDirection::Event;
+    Record connect;
+    connect.dir = Direction::Event;
     connect.event = "connected";  // 9 bytes
     store.Append(connect);
     store.Append(Rx(2, "1234"));  // 13 bytes in all: the event goes
@@ -102,12 +102,6 @@ TEST(SessionStore, FindsARecordByItsNumberWhileItIsKept) {
     EXPECT_EQ(store.IndexOfSeq(4), std::nullopt);  // dropped
     EXPECT_EQ(store.IndexOfSeq(7), std::nullopt);  // never was
     EXPECT_EQ(store.IndexOfSeq(11), std::nullopt);
-}
-
-TEST(DirectionName, NamesAsTheTranscriptWritesThem) {
-    EXPECT_STREQ(DirectionName(RecordDirection::Tx), "tx");
-    EXPECT_STREQ(DirectionName(RecordDirection::Rx), "rx");
-    EXPECT_STREQ(DirectionName(RecordDirection::Event), "event");
 }
 
 }  // namespace
