@@ -39,9 +39,14 @@ DeviceSocket::DeviceSocket(QObject* parent) : QObject(parent) {
     connect(&m_socket, &QTcpSocket::readyRead, this, &DeviceSocket::OnReadyRead);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &DeviceSocket::OnSocketError);
     connect(&m_socket, &QTcpSocket::disconnected, this, &DeviceSocket::OnDisconnected);
+    connect(&m_socket, &QTcpSocket::connected, this,
+            [this] { emit LinkEvent(QStringLiteral("connected")); });
 }
 
 void DeviceSocket::Close() {
+    if (m_socket.state() != QAbstractSocket::UnconnectedState) {
+        emit LinkEvent(QStringLiteral("closed"));
+    }
     m_socket.abort();
     m_heldState = kClosed;
 }
@@ -59,6 +64,8 @@ void DeviceSocket::Connect() {
                                    .arg(m_remotePort));
         return;
     }
+    ++m_connection;
+    emit LinkEvent(QStringLiteral("connect"));
     m_socket.connectToHost(host, static_cast<quint16>(m_remotePort));
 }
 
@@ -96,12 +103,19 @@ bool DeviceSocket::SendData(const QByteArray& bytes) {
     const bool queued = m_socket.write(bytes) == bytes.size();
     m_socket.flush();
     m_sending = false;
+    if (queued) {
+        emit Sent(bytes);
+    }
     return queued;
 }
 
 QByteArray DeviceSocket::GetData() {
     ++m_takenCount;
-    return m_socket.readAll();
+    QByteArray data = m_socket.readAll();
+    if (!data.isEmpty()) {
+        emit Received(data);
+    }
+    return data;
 }
 
 void DeviceSocket::OnReadyRead() {
@@ -132,6 +146,7 @@ void DeviceSocket::DeliverArrivals() {
 void DeviceSocket::OnSocketError(QAbstractSocket::SocketError error) {
     if (error == QAbstractSocket::RemoteHostClosedError) {
         m_heldState = kPeerClosing;  // the device hung up: not an error
+        emit LinkEvent(QStringLiteral("closed by peer"));
         return;
     }
     if (m_sending) {
