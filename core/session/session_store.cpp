@@ -22,9 +22,9 @@ void SessionStore::Append(Record record) {
 std::optional<std::size_t> SessionStore::IndexOfSeq(std::uint64_t seq) const {
     // Numbers only grow from record to record (a live session counts 1, 2, 3;
     // a file may skip), so the place is found by halving.
-    const auto at = std::lower_bound(
-        m_records.begin(), m_records.end(), seq,
-        [](const Record& r, std::uint64_t wanted) { return r.seq < wanted; });
+    const auto at =
+        std::lower_bound(m_records.begin(), m_records.end(), seq,
+                         [](const Record& r, std::uint64_t wanted) { return r.seq < wanted; });
     if (at == m_records.end() || at->seq != seq) {
         return std::nullopt;
     }

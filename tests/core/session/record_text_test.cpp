@@ -49,7 +49,9 @@ TEST(VisibleRawText, LineEndsTabsAndControlsMadeVisible) {
     } cases[] = {
         {"a\r\nb", "a\xE2\x90\x8D\xE2\x90\x8A\nb"},
         {"\tx\n", "\xE2\x90\x89x\xE2\x90\x8A\n"},
-        {"nul\0end"s, "nul\xE2\x90\x80" "end"},
+        {"nul\0end"s,
+         "nul\xE2\x90\x80"
+         "end"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
         {"bad \xE9", "bad \xC3\xA9"},  // not UTF-8: one byte per character
         {"", ""},
@@ -76,11 +78,11 @@ TEST(BodyOffset, AfterTheHeadOfARequestOrAnAnswer) {
 
 TEST(AnswerIndexFor, TheNextAnswerWithTheSameIdOnTheSameConnection) {
     SessionStore store;
-    store.Append(Make(Direction::Tx, kLogin));                       // 0
-    store.Append(Make(Direction::Rx, "<response id=\"G1002\"/>"));   // 1: another id
-    store.Append(Make(Direction::Rx, kLoginAnswer, 2));              // 2: another connection
-    store.Append(Make(Direction::Rx, kLoginAnswer));                 // 3
-    store.Append(Make(Direction::Rx, kLoginAnswer));                 // 4
+    store.Append(Make(Direction::Tx, kLogin));                      // 0
+    store.Append(Make(Direction::Rx, "<response id=\"G1002\"/>"));  // 1: another id
+    store.Append(Make(Direction::Rx, kLoginAnswer, 2));             // 2: another connection
+    store.Append(Make(Direction::Rx, kLoginAnswer));                // 3
+    store.Append(Make(Direction::Rx, kLoginAnswer));                // 4
     EXPECT_EQ(AnswerIndexFor(store, 0), 3u);
     EXPECT_EQ(AnswerIndexFor(store, 0, 2), std::nullopt);  // beyond the horizon
     EXPECT_EQ(AnswerIndexFor(store, 3), std::nullopt);     // not a request
