@@ -147,8 +147,8 @@ QVariant ExchangesModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    static const char* const kNames[kColumnCount] = {
-        "#", "Time (UTC)", "\xCE\x94t ms", "Dir", "Bytes", "Id", "First line"};
+    static const char* const kNames[kColumnCount] = {"#",     "Time (UTC)", "\xCE\x94t ms", "Dir",
+                                                     "Bytes", "Id",         "First line"};
     return section >= 0 && section < kColumnCount ? QString::fromUtf8(kNames[section]) : QString();
 }
 

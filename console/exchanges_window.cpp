@@ -223,9 +223,8 @@ void ExchangesWindow::ConnectEvents() {
     connect(m_live, &QPushButton::clicked, this, &ExchangesWindow::ShowLiveSession);
     connect(m_findNext, &QPushButton::clicked, this, [this] { FindNext(false); });
     connect(m_findPrevious, &QPushButton::clicked, this, [this] { FindNext(true); });
-    connect(m_find, &QLineEdit::returnPressed, this, [this] {
-        FindNext((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
-    });
+    connect(m_find, &QLineEdit::returnPressed, this,
+            [this] { FindNext((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0); });
 
     auto* findKey = new QShortcut(QKeySequence::Find, this);
     connect(findKey, &QShortcut::activated, this, [this] {
@@ -273,7 +272,7 @@ void ExchangesWindow::ShowRecord(qint64 index) {
     }
     const Record& r = ShownStore().At(static_cast<std::size_t>(index));
     m_rawText->Load(r.dir == Direction::Event ? ToQString(r.event)
-                                                    : ToQString(VisibleRawText(r.data)));
+                                              : ToQString(VisibleRawText(r.data)));
     m_hex->SetBytes(BytesOf(r.data));
     m_xmlStale = true;
     m_formatXml->setVisible(false);
@@ -357,8 +356,9 @@ void ExchangesWindow::UpdateInfo() {
                           : QStringLiteral("Live session: ");
     text += QStringLiteral("%1 records, %2 MB").arg(store.Size()).arg(Megabytes(store.Bytes()));
     if (store.Dropped() > 0) {
-        text += QStringLiteral("; %1 oldest records dropped (the console keeps %2 records or "
-                               "%3 MB)")
+        text += QStringLiteral(
+                    "; %1 oldest records dropped (the console keeps %2 records or "
+                    "%3 MB)")
                     .arg(store.Dropped())
                     .arg(store.Limits().records)
                     .arg(Megabytes(store.Limits().bytes));
@@ -376,8 +376,13 @@ bool ExchangesWindow::FindNext(bool backward) {
         found = m_hex->Find(needle.toUtf8(), backward);
     } else {
         QPlainTextEdit* view = m_views->currentIndex() == kXmlTab ? m_xml : m_raw;
-        found = view->find(needle, backward ? QTextDocument::FindBackward
-                                            : QTextDocument::FindFlags());
+        const auto flags = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+        found = view->find(needle, flags);
+        if (!found) {
+            // Round the end to the other side, as finding in an editor does.
+            view->moveCursor(backward ? QTextCursor::End : QTextCursor::Start);
+            found = view->find(needle, flags);
+        }
     }
     m_findResult->setText(found ? QString() : QStringLiteral("Not found"));
     return found;
@@ -446,9 +451,9 @@ void ExchangesWindow::AskSave() {
 }
 
 void ExchangesWindow::AskOpen() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open transcript"), QString(),
-        QStringLiteral("Transcripts (*.jsonl);;All files (*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open transcript"), QString(),
+                                     QStringLiteral("Transcripts (*.jsonl);;All files (*)"));
     QString error;
     if (!path.isEmpty() && !OpenTranscript(path, &error)) {
         ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Open transcript"), error);

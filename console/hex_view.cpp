@@ -137,10 +137,9 @@ bool HexView::Find(const QByteArray& needle, bool backward) {
     if (needle.isEmpty() || m_bytes.isEmpty()) {
         return false;
     }
-    const qsizetype at = backward ? (m_selStart > 0 ? m_bytes.lastIndexOf(needle, m_selStart - 1)
-                                                    : qsizetype{-1})
-                                  : m_bytes.indexOf(needle, m_selEnd > m_selStart ? m_selStart + 1
-                                                                                  : m_selStart);
+    const qsizetype at =
+        backward ? (m_selStart > 0 ? m_bytes.lastIndexOf(needle, m_selStart - 1) : qsizetype{-1})
+                 : m_bytes.indexOf(needle, m_selEnd > m_selStart ? m_selStart + 1 : m_selStart);
     if (at < 0) {
         return false;
     }
@@ -238,8 +237,7 @@ void HexView::keyPressEvent(QKeyEvent* event) {
 
 void HexView::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
-    MoveCursor(ByteAt(event->position().toPoint()),
-               (event->modifiers() & Qt::ShiftModifier) != 0);
+    MoveCursor(ByteAt(event->position().toPoint()), (event->modifiers() & Qt::ShiftModifier) != 0);
 }
 
 void HexView::mouseMoveEvent(QMouseEvent* event) {

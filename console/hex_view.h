@@ -51,9 +51,9 @@ class HexView : public QAbstractScrollArea {
 
     QByteArray m_bytes;
     qsizetype m_selStart = 0;
-    qsizetype m_selEnd = 0;   // one past the last selected byte
-    qsizetype m_anchor = 0;   // where a mouse drag or Shift selection began
-    qsizetype m_cursor = 0;   // the byte the keyboard is at
+    qsizetype m_selEnd = 0;  // one past the last selected byte
+    qsizetype m_anchor = 0;  // where a mouse drag or Shift selection began
+    qsizetype m_cursor = 0;  // the byte the keyboard is at
 };
 
 }  // namespace kyr

@@ -51,8 +51,8 @@ TranscriptHeader SessionRecorder::Header() const {
     TranscriptHeader header;
     header.created = m_created;
     header.tool = ConsoleToolText();
-    header.device = (m_ws.RemoteHost() + QLatin1Char(':') + QString::number(m_ws.RemotePort()))
-                        .toStdString();
+    header.device =
+        (m_ws.RemoteHost() + QLatin1Char(':') + QString::number(m_ws.RemotePort())).toStdString();
     return header;
 }
 

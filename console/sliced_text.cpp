@@ -22,6 +22,9 @@ void SlicedText::Load(QString text) {
     m_at = 0;
     m_view->clear();
     AppendSlice();
+    // Inserted where the view's own cursor stood, the text pushed it to the
+    // end; reading (and a find) starts at the top.
+    m_view->moveCursor(QTextCursor::Start);
 }
 
 void SlicedText::AppendSlice() {

@@ -9,7 +9,8 @@ namespace {
 // The reader counts characters; the operator looks for bytes in Raw and Hex.
 qsizetype ByteOffsetOf(QByteArrayView body, qint64 characters) {
     const QString decoded = QString::fromUtf8(body);
-    return QStringView(decoded).first(std::min<qsizetype>(characters, decoded.size()))
+    return QStringView(decoded)
+        .first(std::min<qsizetype>(characters, decoded.size()))
         .toUtf8()
         .size();
 }
@@ -53,8 +54,9 @@ PrettyXml PrettyPrintXml(const QByteArray& bytes, qsizetype bodyOffset) {
     }
     if (reader.hasError()) {
         result.errorByte = bodyOffset + ByteOffsetOf(body, reader.characterOffset());
-        result.text = QStringLiteral("Not well-formed XML: %1 (at byte %2 of the record, line %3, "
-                                     "column %4 of the body).")
+        result.text = QStringLiteral(
+                          "Not well-formed XML: %1 (at byte %2 of the record, line %3, "
+                          "column %4 of the body).")
                           .arg(reader.errorString())
                           .arg(result.errorByte)
                           .arg(reader.lineNumber())

@@ -9,7 +9,7 @@ namespace kyr {
 // well-formed XML, the parser's message and the byte where it failed.
 struct PrettyXml {
     bool ok = false;
-    QString text;            // the indented XML (ok) or the message (not ok)
+    QString text;              // the indented XML (ok) or the message (not ok)
     qsizetype errorByte = -1;  // offset in the record's bytes where the parser stopped
 };
 
