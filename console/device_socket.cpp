@@ -14,6 +14,8 @@ constexpr int kErrHostNotFound = 11001;
 constexpr int kErrNetwork = 10050;
 constexpr int kErrOther = 10000;
 
+constexpr qint64 kArrivalLimitBytes = 256 * 1024;
+
 int NumberForSocketError(QAbstractSocket::SocketError error) {
     switch (error) {
         case QAbstractSocket::ConnectionRefusedError:
@@ -36,6 +38,10 @@ int NumberForSocketError(QAbstractSocket::SocketError error) {
 
 DeviceSocket::DeviceSocket(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("ws"));
+    // An arrival is at most this much: a 50 MB answer comes as many arrivals
+    // the console shows one after the other, never as one that holds the
+    // window for a second while it is counted, recorded and laid out.
+    m_socket.setReadBufferSize(kArrivalLimitBytes);
     connect(&m_socket, &QTcpSocket::readyRead, this, &DeviceSocket::OnReadyRead);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &DeviceSocket::OnSocketError);
     connect(&m_socket, &QTcpSocket::disconnected, this, &DeviceSocket::OnDisconnected);

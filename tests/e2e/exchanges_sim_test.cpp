@@ -112,8 +112,8 @@ class Session {
             qWarning("the simulator logged %d texts", static_cast<int>(simLog().size()));
         }
         // The console has the last answer too: 22 records in all.
-        return all && QTest::qWaitFor(
-                          [&] { return c.window().Recorder().Store().Size() == 22; }, kPatience);
+        return all && QTest::qWaitFor([&] { return c.window().Recorder().Store().Size() == 22; },
+                                      kPatience);
     }
 
   private:
@@ -156,7 +156,8 @@ void ExchangesSimTest::theTableHoldsEveryRecordInOrder() {
     QStringList expected{QStringLiteral("1 event "), QStringLiteral("2 event "),
                          QStringLiteral("3 tx G1000"), QStringLiteral("4 rx G1000")};
     for (int n = 5; n < 21; n += 2) {
-        expected << QStringLiteral("%1 tx G1002").arg(n) << QStringLiteral("%1 rx G1002").arg(n + 1);
+        expected << QStringLiteral("%1 tx G1002").arg(n)
+                 << QStringLiteral("%1 rx G1002").arg(n + 1);
     }
     expected << QStringLiteral("21 tx G1099") << QStringLiteral("22 rx G1099");
     QCOMPARE(rows, expected);
@@ -171,9 +172,9 @@ void ExchangesSimTest::theTableHoldsEveryRecordInOrder() {
     const kyr::SessionStore& store = s.console().window().Recorder().Store();
     for (int i = 0; i < 20; ++i) {
         const kyr::Record& r = store.At(static_cast<std::size_t>(i + 2));
-        QCOMPARE(QString::fromLatin1(kyr::DirectionText(r.dir).data()),
-                 log[i].direction == QStringLiteral("rx") ? QStringLiteral("tx")
-                                                          : QStringLiteral("rx"));
+        QCOMPARE(
+            QString::fromLatin1(kyr::DirectionText(r.dir).data()),
+            log[i].direction == QStringLiteral("rx") ? QStringLiteral("tx") : QStringLiteral("rx"));
         QByteArray sent = log[i].text;
         sent.replace("password=\"***\"", "password=\"******\"");
         QCOMPARE(QByteArray::fromStdString(r.data), sent);
@@ -199,21 +200,23 @@ void ExchangesSimTest::rawHexAndXmlShowTheSelectedRecord() {
         QStringLiteral("POST /xmlrq HTTP/1.1\u240D\u240A\nContent-Type: text/xml\u240D\u240A\n")));
     QVERIFY(raw->toPlainText().contains(QStringLiteral("password=\"******\"")));
     auto* roundTrip = window->findChild<QLabel*>(QStringLiteral("lblRoundTrip"));
-    QVERIFY2(roundTrip->text().startsWith(QStringLiteral("Request G1000: answered by record 4 after ")),
-             qPrintable(roundTrip->text()));
+    QVERIFY2(
+        roundTrip->text().startsWith(QStringLiteral("Request G1000: answered by record 4 after ")),
+        qPrintable(roundTrip->text()));
 
     auto* views = window->findChild<QTabWidget*>(QStringLiteral("tabExchangeViews"));
     auto* hex = window->findChild<kyr::HexView*>(QStringLiteral("viewExchangeHex"));
     views->setCurrentWidget(hex);
     QCOMPARE(hex->RowText(0),
-             QStringLiteral("00000000  50 4f 53 54 20 2f 78 6d 6c 72 71 20 48 54 54 50  POST /xmlrq HTTP"));
+             QStringLiteral(
+                 "00000000  50 4f 53 54 20 2f 78 6d 6c 72 71 20 48 54 54 50  POST /xmlrq HTTP"));
     QCOMPARE(hex->RowCount(), (login.size() + 15) / 16);
 
     window->SelectRecord(3);  // the login answer
     views->setCurrentIndex(2);
     auto* xml = window->findChild<QPlainTextEdit*>(QStringLiteral("txtExchangeXml"));
-    QTRY_VERIFY_WITH_TIMEOUT(xml->toPlainText().startsWith(QStringLiteral("<response id=\"G1000\"")),
-                             kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        xml->toPlainText().startsWith(QStringLiteral("<response id=\"G1000\"")), kPatience);
     QVERIFY2(xml->toPlainText().contains(QStringLiteral("\n  <session sid=\"")),
              qPrintable(xml->toPlainText()));
 
@@ -291,7 +294,8 @@ void ExchangesSimTest::openShowsAFileReadOnly() {
     const QString bad = s.path(QStringLiteral("bad.jsonl"));
     QFile file(bad);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("{\"kyr_transcript\":1,\"created\":\"x\",\"tool\":\"t\",\"device\":\"d\"}\nnot json\n");
+    file.write(
+        "{\"kyr_transcript\":1,\"created\":\"x\",\"tool\":\"t\",\"device\":\"d\"}\nnot json\n");
     file.close();
     QVERIFY(!window->OpenTranscript(bad, &error));
     QVERIFY2(error.startsWith(bad + QStringLiteral(":2:")), qPrintable(error));
