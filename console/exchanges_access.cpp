@@ -14,7 +14,7 @@ ExchangesAccess::ExchangesAccess(SessionRecorder& recorder, QWidget* mainWindow,
     : QObject(mainWindow),
       m_recorder(recorder),
       m_mainWindow(mainWindow),
-      m_action(new QAction(QStringLiteral("Show all exchanges\xE2\x80\xA6"), mainWindow)) {
+      m_action(new QAction(QStringLiteral("Show all exchanges\u2026"), mainWindow)) {
     m_action->setObjectName(QStringLiteral("actExchanges"));
     m_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     m_action->setShortcutContext(Qt::WindowShortcut);

@@ -85,10 +85,10 @@ const Record* ExchangesWindow::ShownRecord() const {
 
 void ExchangesWindow::BuildControls() {
     auto* top = new QHBoxLayout;
-    m_save = Named(new QPushButton(QStringLiteral("&Save transcript\xE2\x80\xA6"), this),
-                   "cmdSaveTranscript");
-    m_open = Named(new QPushButton(QStringLiteral("&Open transcript\xE2\x80\xA6"), this),
-                   "cmdOpenTranscript");
+    m_save =
+        Named(new QPushButton(QStringLiteral("&Save transcript\u2026"), this), "cmdSaveTranscript");
+    m_open =
+        Named(new QPushButton(QStringLiteral("&Open transcript\u2026"), this), "cmdOpenTranscript");
     m_live = Named(new QPushButton(QStringLiteral("&Live session"), this), "cmdLiveSession");
     m_live->setEnabled(false);
     m_info = Named(new QLabel(this), "lblExchangeInfo");
@@ -177,19 +177,7 @@ void ExchangesWindow::BuildControls() {
     layout->addLayout(top);
     layout->addWidget(split, 1);
     layout->addLayout(findRow);
-
-    // Keyboard order: the list, the views, Find, then the file buttons.
-    setTabOrder(m_table, m_views);
-    setTabOrder(m_views, m_raw);
-    setTabOrder(m_raw, m_hex);
-    setTabOrder(m_hex, m_formatXml);
-    setTabOrder(m_formatXml, m_xml);
-    setTabOrder(m_xml, m_find);
-    setTabOrder(m_find, m_findPrevious);
-    setTabOrder(m_findPrevious, m_findNext);
-    setTabOrder(m_findNext, m_save);
-    setTabOrder(m_save, m_open);
-    setTabOrder(m_open, m_live);
+    // Tab goes as the eye reads: the file buttons, the list, the views, Find.
 }
 
 void ExchangesWindow::ConnectEvents() {
@@ -313,7 +301,7 @@ void ExchangesWindow::FormatXmlInBackground() {
     const qsizetype offset = static_cast<qsizetype>(BodyOffset(r.data));
     const int job = ++m_xmlJob;
     m_formatXml->setVisible(false);
-    m_xmlText->Load(QStringLiteral("Formatting %1 MB of XML\xE2\x80\xA6")
+    m_xmlText->Load(QStringLiteral("Formatting %1 MB of XML\u2026")
                         .arg(Megabytes(static_cast<std::size_t>(bytes.size()))));
     QPointer<ExchangesWindow> self(this);
     QThreadPool::globalInstance()->start([self, bytes, offset, job] {
