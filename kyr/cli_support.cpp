@@ -13,8 +13,12 @@ void Write(std::FILE* stream, const QString& line) {
 
 }  // namespace
 
-void PrintLine(const QString& line) { Write(stdout, line); }
-void PrintError(const QString& line) { Write(stderr, line); }
+void PrintLine(const QString& line) {
+    Write(stdout, line);
+}
+void PrintError(const QString& line) {
+    Write(stderr, line);
+}
 
 int Fail(const QString& command, const QString& message) {
     PrintError(command + QStringLiteral(": ") + message);

@@ -14,7 +14,11 @@ const Command kCommands[] = {
 
 }  // namespace
 
-const Command* Commands() { return kCommands; }
-int CommandCount() { return static_cast<int>(std::size(kCommands)); }
+const Command* Commands() {
+    return kCommands;
+}
+int CommandCount() {
+    return static_cast<int>(std::size(kCommands));
+}
 
 }  // namespace kyr::cli

@@ -15,14 +15,14 @@ namespace kyr::cli {
 // "09:07:03.123 conn 1 G1000 add/login tx 512 B rx 230 B answer 1.234 ms".
 // Framing only counts bytes, so memory stays bounded however big the answer.
 class ExchangeReporter {
-public:
+  public:
     using Print = std::function<void(const QString&)>;
     ExchangeReporter(std::uint64_t conn, Print print) : conn_(conn), print_(std::move(print)) {}
 
     void Tx(std::string_view bytes, std::int64_t nowUs);
     void Rx(std::string_view bytes, std::int64_t nowUs);
 
-private:
+  private:
     struct Pending {
         QString key;
         std::uint64_t txBytes;

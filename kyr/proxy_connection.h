@@ -18,7 +18,7 @@ namespace kyr::cli {
 // reading stops (and TCP pushes back on the sender) until it has caught up.
 class ProxyConnection : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr qint64 kWindow = 256 * 1024;
 
     ProxyConnection(QTcpSocket* client, const HostPort& device, TranscriptRecorder& recorder,
@@ -30,10 +30,10 @@ public:
 
     bool Done() const { return done_; }
 
-signals:
+  signals:
     void finished();
 
-private:
+  private:
     void OnDeviceConnected();
     void OnDeviceError(QAbstractSocket::SocketError error);
     void OnDeviceClosed();

@@ -1,10 +1,10 @@
 #include "kyr/quit_on_signal.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace kyr::cli {
 namespace {

@@ -34,9 +34,11 @@ std::optional<RecordOptions> ReadOptions(QCommandLineParser& p, const QString& c
     const auto l = ParseHostPort(listen, true, error);
     const auto d = l ? ParseHostPort(to, false, error) : std::nullopt;
     if (!l || !d || !p.positionalArguments().isEmpty()) {
-        exitCode = Fail(command, l && d ? QStringLiteral("unexpected argument '%1'")
-                                              .arg(p.positionalArguments().value(0))
-                                        : error);
+        exitCode = Fail(
+            command,
+            l && d
+                ? QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().value(0))
+                : error);
         return std::nullopt;
     }
     return RecordOptions{*l, *d, out};
@@ -55,9 +57,9 @@ QString ToolText(const QString& command) {
 int RunRecord(const QStringList& arguments) {
     const QString command = arguments.value(0);
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Forwards every client connection to the device unchanged and records both\n"
-        "directions, with times, to a transcript (passwords masked in the copy)."));
+    p.setApplicationDescription(
+        QStringLiteral("Forwards every client connection to the device unchanged and records both\n"
+                       "directions, with times, to a transcript (passwords masked in the copy)."));
     p.addOptions({
         {QStringLiteral("listen"), QStringLiteral("Listen on HOST:PORT (port 0 picks one)."),
          QStringLiteral("host:port")},
@@ -99,8 +101,8 @@ int RunRecord(const QStringList& arguments) {
     QList<QPointer<ProxyConnection>> connections;
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
         while (QTcpSocket* client = server.nextPendingConnection()) {
-            connections.append(new ProxyConnection(client, options->device, recorder, PrintLine,
-                                                   &server));
+            connections.append(
+                new ProxyConnection(client, options->device, recorder, PrintLine, &server));
         }
     });
     QuitOnSignals();

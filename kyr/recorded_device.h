@@ -14,12 +14,12 @@ namespace kyr::cli {
 // matched to the next not yet used recorded exchange with the same id,
 // command and category, so the order of answers is kept per request id.
 class RecordedDevice {
-public:
+  public:
     struct Answer {
         bool found = false;
-        std::size_t exchange = 0;   // 1-based number of the recorded exchange
+        std::size_t exchange = 0;     // 1-based number of the recorded exchange
         std::vector<Arrival> pieces;  // tUs relative to the recorded request
-        bool closeAfter = false;    // the device closed the connection after it
+        bool closeAfter = false;      // the device closed the connection after it
     };
 
     explicit RecordedDevice(const Transcript& transcript);
@@ -27,7 +27,7 @@ public:
     Answer AnswerFor(const MessageKey& key);
     std::size_t ExchangeCount() const { return exchanges_.size(); }
 
-private:
+  private:
     struct Entry {
         MessageKey key;
         Exchange exchange;

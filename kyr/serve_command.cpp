@@ -42,8 +42,8 @@ int RunServe(const QStringList& arguments) {
     const QString listenText = p.value(QStringLiteral("listen"));
     const auto listen = ParseHostPort(listenText, true, error);
     if (listenText.isEmpty() || !listen) {
-        return Fail(command, listenText.isEmpty() ? QStringLiteral("--listen HOST:PORT is needed")
-                                                  : error);
+        return Fail(command,
+                    listenText.isEmpty() ? QStringLiteral("--listen HOST:PORT is needed") : error);
     }
     const auto transcript = LoadTranscript(command, p.positionalArguments().constFirst());
     if (!transcript) {
@@ -53,14 +53,14 @@ int RunServe(const QStringList& arguments) {
 
     QTcpServer server;
     if (!server.listen(QHostAddress(listen->host), listen->port)) {
-        return Fail(command, QStringLiteral("cannot listen on %1: %2")
-                                 .arg(listen->Text(), server.errorString()));
+        return Fail(
+            command,
+            QStringLiteral("cannot listen on %1: %2").arg(listen->Text(), server.errorString()));
     }
     int connections = 0;
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
         while (QTcpSocket* socket = server.nextPendingConnection()) {
-            new ServeConnection(socket, ++connections, device, !pace.isEmpty(), PrintLine,
-                                &server);
+            new ServeConnection(socket, ++connections, device, !pace.isEmpty(), PrintLine, &server);
         }
     });
     QuitOnSignals();

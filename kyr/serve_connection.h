@@ -18,12 +18,12 @@ namespace kyr::cli {
 // left; with recorded pacing each piece also waits its recorded delay.
 class ServeConnection : public QObject {
     Q_OBJECT
-public:
+  public:
     using Print = std::function<void(const QString&)>;
     ServeConnection(QTcpSocket* socket, int conn, RecordedDevice& device, bool paced, Print print,
                     QObject* parent);
 
-private:
+  private:
     struct Piece {
         QByteArray bytes;
         qint64 delayMs;

@@ -16,13 +16,16 @@ struct ShowOptions {
     QString only;  // "", "tx" or "rx"
 };
 
-QByteArray Bytes(const std::string& s) { return QByteArray::fromStdString(s); }
+QByteArray Bytes(const std::string& s) {
+    return QByteArray::fromStdString(s);
+}
 
 // The id a record's bytes carry, when they hold a start tag to read it from.
 QString KeyNote(const QByteArray& data) {
     const MessageKey key = data.contains("\r\n\r\n") ? KeyOfMessage(data) : KeyOfBody(data);
-    return key.element.isEmpty() ? QString() : QStringLiteral("  ") + key.element +
-                                                   QLatin1Char(' ') + key.Text();
+    return key.element.isEmpty()
+               ? QString()
+               : QStringLiteral("  ") + key.element + QLatin1Char(' ') + key.Text();
 }
 
 void ShowRecord(const Record& r, std::int64_t previousUs, const ShowOptions& o) {

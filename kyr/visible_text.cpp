@@ -34,7 +34,9 @@ qsizetype Utf8SequenceAt(const QByteArray& b, qsizetype i) {
     return decoder.hasError() || s.contains(QChar::ReplacementCharacter) ? 0 : n;
 }
 
-QString Hex2(unsigned char c) { return QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')); }
+QString Hex2(unsigned char c) {
+    return QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0'));
+}
 
 }  // namespace
 
@@ -78,8 +80,8 @@ QStringList HexRows(const QByteArray& bytes) {
             if (at + k < bytes.size()) {
                 const auto c = static_cast<unsigned char>(bytes[at + k]);
                 hex += Hex2(c) + QLatin1Char(' ');
-                ascii += (c >= 0x20 && c < 0x7F) ? QLatin1Char(static_cast<char>(c))
-                                                 : QLatin1Char('.');
+                ascii +=
+                    (c >= 0x20 && c < 0x7F) ? QLatin1Char(static_cast<char>(c)) : QLatin1Char('.');
             } else {
                 hex += QStringLiteral("   ");
             }
