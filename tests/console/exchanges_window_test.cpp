@@ -127,16 +127,16 @@ void ExchangesWindowTest::aBrokenBodyShowsTheParserMessageAndItsByte() {
     window->findChild<QTabWidget*>(QStringLiteral("tabExchangeViews"))->setCurrentIndex(2);
     window->SelectRecord(0);
     auto* xml = window->findChild<QPlainTextEdit*>(QStringLiteral("txtExchangeXml"));
-    QTRY_COMPARE_WITH_TIMEOUT(xml->toPlainText(),
-                              QStringLiteral("Not well-formed XML: Opening and ending tag mismatch. "
-                                             "(at byte 44 of the record, line 1, column 25 of the "
-                                             "body)."),
-                              kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        xml->toPlainText(),
+        QStringLiteral("Not well-formed XML: Opening and ending tag mismatch. "
+                       "(at byte 44 of the record, line 1, column 25 of the "
+                       "body)."),
+        kPatience);
     // Raw is never altered by it.
     auto* raw = window->findChild<QPlainTextEdit*>(QStringLiteral("txtExchangeRaw"));
-    QCOMPARE(raw->toPlainText(),
-             QStringLiteral("HTTP/1.1 200 OK\u240D\u240A\n\u240D\u240A\n"
-                            "<response id=\"G1\"><a></b></response>"));
+    QCOMPARE(raw->toPlainText(), QStringLiteral("HTTP/1.1 200 OK\u240D\u240A\n\u240D\u240A\n"
+                                                "<response id=\"G1\"><a></b></response>"));
 }
 
 void ExchangesWindowTest::ctrlEAndThePaneMenusOpenTheWindow() {
@@ -185,12 +185,12 @@ void ExchangesWindowTest::theWindowIsUsableByKeyboard() {
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(order, (QStringList{QStringLiteral("tblExchanges"), QStringLiteral("qt_tabwidget_tabbar"),
-                                 QStringLiteral("txtExchangeRaw"), QStringLiteral("txtFind"),
-                                 QStringLiteral("cmdFindPrevious"), QStringLiteral("cmdFindNext"),
-                                 QStringLiteral("cmdSaveTranscript"),
-                                 QStringLiteral("cmdOpenTranscript"),
-                                 QStringLiteral("tblExchanges")}));
+    QCOMPARE(order,
+             (QStringList{QStringLiteral("tblExchanges"), QStringLiteral("qt_tabwidget_tabbar"),
+                          QStringLiteral("txtExchangeRaw"), QStringLiteral("txtFind"),
+                          QStringLiteral("cmdFindPrevious"), QStringLiteral("cmdFindNext"),
+                          QStringLiteral("cmdSaveTranscript"), QStringLiteral("cmdOpenTranscript"),
+                          QStringLiteral("tblExchanges")}));
     window->activateWindow();
     QTest::keyClick(table, Qt::Key_F, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QLineEdit*>(QStringLiteral("txtFind"))->hasFocus(),

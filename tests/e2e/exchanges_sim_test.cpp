@@ -18,11 +18,14 @@
 #include "console/hex_view.h"
 #include "console/session_recorder.h"
 #include "console_driver.h"
+#include "kyr_process.h"
 #include "sim_process.h"
 #include "transcript/transcript_reader.h"
 
 using kyr::ExchangesModel;
 using kyr::ExchangesWindow;
+using kyr::cli::test::KyrProcess;
+using kyr::cli::test::runKyr;
 using kyr::sim::test::kPatience;
 using kyr::sim::test::SimProcess;
 using kyr::test::ConsoleDriver;
@@ -79,6 +82,16 @@ class Session {
                                  QStringLiteral("s3cret")});
     }
     bool connect() { return m_started && m_console.connectTo(m_sim.port()); }
+    // Through `kyr record`, which writes its own transcript of the session to `file`.
+    bool connectThroughRecord(const QString& file) {
+        return m_started &&
+               m_record.start({QStringLiteral("record"), QStringLiteral("--listen"),
+                               QStringLiteral("127.0.0.1:0"), QStringLiteral("--to"),
+                               QStringLiteral("127.0.0.1:%1").arg(m_sim.port()),
+                               QStringLiteral("--out"), file}) &&
+               m_console.connectTo(m_record.port());
+    }
+    KyrProcess& record() { return m_record; }
     ConsoleDriver& console() { return m_console; }
     QList<LoggedText> simLog() const { return SimLog(m_log); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -120,6 +133,7 @@ class Session {
     QTemporaryDir m_dir;
     QString m_log;
     SimProcess m_sim;
+    KyrProcess m_record;
     ConsoleDriver m_console;
     bool m_started = false;
 };
@@ -133,6 +147,7 @@ class ExchangesSimTest : public QObject {
     void rawHexAndXmlShowTheSelectedRecord();
     void saveAndRecordWriteTheSameTranscript();
     void openShowsAFileReadOnly();
+    void saveEqualsWhatKyrRecordRecorded();
 };
 
 void ExchangesSimTest::theTableHoldsEveryRecordInOrder() {
@@ -300,6 +315,49 @@ void ExchangesSimTest::openShowsAFileReadOnly() {
     QVERIFY(!window->OpenTranscript(bad, &error));
     QVERIFY2(error.startsWith(bad + QStringLiteral(":2:")), qPrintable(error));
     QVERIFY(!window->ShowingFile());
+}
+
+void ExchangesSimTest::saveEqualsWhatKyrRecordRecorded() {
+    Session s;
+    const QString recorded = s.path(QStringLiteral("kyr-record.jsonl"));
+    QVERIFY(s.connectThroughRecord(recorded));
+    QVERIFY(s.runSweep());
+    ExchangesWindow* window = s.openWindow();
+    const QString saved = s.path(QStringLiteral("saved.jsonl"));
+    QString error;
+    QVERIFY2(window->SaveTranscript(saved, &error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(s.record().out().count(QStringLiteral(" conn 1 ")) == 10, kPatience);
+    QCOMPARE(s.record().terminate(), 0);
+
+    const kyr::TranscriptReadResult a = kyr::ReadTranscriptFile(saved.toStdString());
+    const kyr::TranscriptReadResult b = kyr::ReadTranscriptFile(recorded.toStdString());
+    QVERIFY2(a.ok, a.error.Text().c_str());
+    QVERIFY2(b.ok, b.error.Text().c_str());
+    // The same bytes each way, in the same records, on the same connection;
+    // the link events are each side's own (the console's link ends at kyr record).
+    auto wire = [](const kyr::Transcript& t) {
+        QStringList records;
+        for (const kyr::Record& r : t.records) {
+            if (r.dir != kyr::Direction::Event) {
+                records << QStringLiteral("%1 %2 %3")
+                               .arg(r.conn)
+                               .arg(QString::fromLatin1(kyr::DirectionText(r.dir).data()))
+                               .arg(QString::fromLatin1(
+                                   QByteArray::fromStdString(r.data).toBase64()));
+            }
+        }
+        return records;
+    };
+    QCOMPARE(wire(a.transcript).size(), 20);
+    QCOMPARE(wire(a.transcript), wire(b.transcript));
+    QCOMPARE(a.transcript.records[0].event, b.transcript.records[0].event);  // "connect"
+
+    const auto show = runKyr({QStringLiteral("show"), saved});
+    QCOMPARE(show.exitCode, 0);
+    QVERIFY2(show.out.count(QStringLiteral("G1002")) >= 16, qPrintable(show.out.left(400)));
+    QVERIFY(show.out.contains(QStringLiteral("password=\"******\"")));
+    const auto diff = runKyr({QStringLiteral("diff"), saved, recorded});
+    QVERIFY2(diff.exitCode == 0, qPrintable(diff.out + diff.err));
 }
 
 QTEST_MAIN(ExchangesSimTest)
