@@ -29,11 +29,20 @@ SessionRecorder::SessionRecorder(DeviceSocket& ws, QObject* parent)
       m_ws(ws),
       m_recorder([this](const Record& record) { Keep(record); }),
       m_created(IsoUtcMs(WallClockMs())) {
-    connect(&ws, &DeviceSocket::Sent, this,
-            [this](const QByteArray& bytes) { m_recorder.Tx(Conn(m_ws), Bytes(bytes)); });
-    connect(&ws, &DeviceSocket::Received, this,
-            [this](const QByteArray& bytes) { m_recorder.Rx(Conn(m_ws), Bytes(bytes)); });
+    connect(&ws, &DeviceSocket::Sent, this, [this](const QByteArray& bytes) {
+        if (m_on) {
+            m_recorder.Tx(Conn(m_ws), Bytes(bytes));
+        }
+    });
+    connect(&ws, &DeviceSocket::Received, this, [this](const QByteArray& bytes) {
+        if (m_on) {
+            m_recorder.Rx(Conn(m_ws), Bytes(bytes));
+        }
+    });
     connect(&ws, &DeviceSocket::LinkEvent, this, [this](const QString& what) {
+        if (!m_on) {
+            return;
+        }
         if (what == QLatin1String(kEventClosed.data()) ||
             what == QLatin1String(kEventClosedByPeer.data())) {
             m_recorder.EndConnection(Conn(m_ws));  // bytes held back by the mask go first
@@ -41,6 +50,9 @@ SessionRecorder::SessionRecorder(DeviceSocket& ws, QObject* parent)
         m_recorder.Event(Conn(m_ws), what.toStdString());
     });
     connect(&ws, &DeviceSocket::Error, this, [this](int, const QString& description) {
+        if (!m_on) {
+            return;
+        }
         m_recorder.Event(Conn(m_ws), std::string(kEventErrorPrefix) + description.toStdString());
     });
 }

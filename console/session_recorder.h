@@ -24,6 +24,8 @@ class SessionRecorder : public QObject {
     ~SessionRecorder() override;
 
     const SessionStore& Store() const { return m_store; }
+    // Off, nothing more is kept or written: for measuring what keeping costs.
+    void SetRecording(bool on) { m_on = on; }
     // For a session that has not begun: a store of another bound.
     void SetBound(SessionStore::Bound bound) { m_store = SessionStore(bound); }
 
@@ -43,6 +45,7 @@ class SessionRecorder : public QObject {
     void Keep(const Record& record);
 
     DeviceSocket& m_ws;
+    bool m_on = true;
     SessionStore m_store;
     TranscriptRecorder m_recorder;
     std::string m_created;
