@@ -26,10 +26,11 @@ void TabCaptionsTest::everyCaptionFitsItsTab() {
         const int needed =
             bar->fontMetrics().size(Qt::TextShowMnemonic, bar->tabText(i)).width() + space;
         const QRect tab = bar->tabRect(i);
-        QVERIFY2(needed <= tab.width(), qPrintable(QStringLiteral("tab %1: %2 pixels needed, %3 given")
-                                                       .arg(i + 1)
-                                                       .arg(needed)
-                                                       .arg(tab.width())));
+        QVERIFY2(needed <= tab.width(),
+                 qPrintable(QStringLiteral("tab %1: %2 pixels needed, %3 given")
+                                .arg(i + 1)
+                                .arg(needed)
+                                .arg(tab.width())));
         QVERIFY(tab.left() >= right);  // side by side, in one row
         right = tab.right();
         QCOMPARE(tab.top(), bar->tabRect(0).top());
