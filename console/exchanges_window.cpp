@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -51,6 +52,21 @@ QByteArray BytesOf(const std::string& data) {
 
 QString Megabytes(std::size_t bytes) {
     return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+// "27 KB" or "3.4 MB", for the line that says how much the store holds.
+QString Amount(std::size_t bytes) {
+    return bytes < 1024 * 1024 ? QStringLiteral("%1 KB").arg((bytes + 1023) / 1024)
+                               : Megabytes(bytes) + QStringLiteral(" MB");
+}
+
+// A fixed-pitch face that has the control pictures (␍ ␊ ␉ ␀) the Raw view shows.
+QFont ViewFont() {
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSize(QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSize());
+    return font;
 }
 
 }  // namespace
@@ -131,6 +147,7 @@ void ExchangesWindow::BuildControls() {
     m_views = Named(new QTabWidget(lower), "tabExchangeViews");
     m_raw = Named(new QPlainTextEdit(m_views), "txtExchangeRaw");
     m_hex = Named(new HexView(m_views), "viewExchangeHex");
+    m_hex->setFont(ViewFont());
     auto* xmlPage = new QWidget(m_views);
     auto* xmlLayout = new QVBoxLayout(xmlPage);
     xmlLayout->setContentsMargins(0, 0, 0, 0);
@@ -141,7 +158,7 @@ void ExchangesWindow::BuildControls() {
     xmlLayout->addWidget(m_xml);
     for (QPlainTextEdit* view : {m_raw, m_xml}) {
         view->setReadOnly(true);
-        view->setFont(m_hex->font());
+        view->setFont(ViewFont());
         view->setLineWrapMode(QPlainTextEdit::NoWrap);
         view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     }
@@ -342,7 +359,7 @@ void ExchangesWindow::UpdateInfo() {
     const SessionStore& store = ShownStore();
     QString text = m_file ? QStringLiteral("%1 (read only): ").arg(m_fileName)
                           : QStringLiteral("Live session: ");
-    text += QStringLiteral("%1 records, %2 MB").arg(store.Size()).arg(Megabytes(store.Bytes()));
+    text += QStringLiteral("%1 records, %2").arg(store.Size()).arg(Amount(store.Bytes()));
     if (store.Dropped() > 0) {
         text += QStringLiteral(
                     "; %1 oldest records dropped (the console keeps %2 records or "

@@ -6,9 +6,54 @@
 namespace kyr {
 namespace {
 
-constexpr std::string_view kCr = "\xE2\x90\x8D";   // ␍
-constexpr std::string_view kLf = "\xE2\x90\x8A";   // ␊
-constexpr std::string_view kTab = "\xE2\x90\x89";  // ␉
+// Length of the well-formed UTF-8 sequence at p (p[0] >= 0x80), 0 if none.
+std::size_t Utf8Length(const unsigned char* p, std::size_t left) {
+    const unsigned char b = p[0];
+    std::size_t n = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        lo = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        hi = b == 0xED ? 0x9F : 0xBF;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        lo = b == 0xF0 ? 0x90 : 0x80;
+        hi = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+    }
+    if (n == 0 || n > left || p[1] < lo || p[1] > hi) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < n; ++i) {
+        if (p[i] < 0x80 || p[i] > 0xBF) {
+            return 0;
+        }
+    }
+    return n;
+}
+
+// The text one byte below 0x80 is shown as.
+std::string EscapeOf(unsigned char b) {
+    switch (b) {
+        case '\r':
+            return "\\r";
+        case '\n':
+            return "\\n\n";
+        case '\t':
+            return "\\t";
+        case '\\':
+            return "\\\\";
+        default:
+            break;
+    }
+    if (b < 0x20 || b == 0x7F) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        return {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+    }
+    return std::string(1, static_cast<char>(b));
+}
 
 bool IsContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -47,34 +92,33 @@ std::string FirstLineOf(const Record& record, std::size_t maxBytes) {
 }
 
 std::string VisibleRawText(std::string_view bytes, std::size_t lineLimit) {
-    const std::string display = DisplayTextForBytes(bytes);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::string out;
-    out.reserve(display.size() + display.size() / 8);
+    out.reserve(bytes.size() + bytes.size() / 8);
     std::size_t lineBytes = 0;
-    for (std::size_t i = 0; i < display.size(); ++i) {
-        const char c = display[i];
-        if (lineBytes >= lineLimit && !IsContinuationByte(c)) {
+    auto put = [&](std::string_view piece) {
+        if (lineBytes > 0 && lineBytes + piece.size() > lineLimit) {
             out += '\n';
             lineBytes = 0;
         }
-        switch (c) {
-            case '\r':
-                out += kCr;
-                lineBytes += kCr.size();
-                break;
-            case '\n':
-                out += kLf;
-                out += '\n';
-                lineBytes = 0;
-                break;
-            case '\t':
-                out += kTab;
-                lineBytes += kTab.size();
-                break;
-            default:
-                out += c;
-                ++lineBytes;
+        out += piece;
+        lineBytes = piece.ends_with('\n') ? 0 : lineBytes + piece.size();
+    };
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (p[i] < 0x80) {
+            put(EscapeOf(p[i]));
+            ++i;
+            continue;
         }
+        const std::size_t n = Utf8Length(p + i, bytes.size() - i);
+        if (n == 0) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            put(std::string{'\\', 'x', kHex[p[i] >> 4], kHex[p[i] & 15]});
+            ++i;
+            continue;
+        }
+        put(bytes.substr(i, n));
+        i += n;
     }
     return out;
 }

@@ -17,10 +17,11 @@ std::string RecordIdOf(const Record& record);
 // up to the first CR or LF, at most maxBytes of them, controls as pictures.
 std::string FirstLineOf(const Record& record, std::size_t maxBytes = 200);
 
-// The exact bytes made readable, as UTF-8: CR, LF and TAB become the pictures
-// ␍ ␊ ␉ (a ␊ ends its line), other control characters their pictures, bytes
-// that are not UTF-8 read one per character. A line longer than lineLimit
-// bytes is broken (never inside a character) so that it can be laid out fast.
+// The exact bytes made readable, as UTF-8, the way `kyr show` prints them:
+// CR, LF and TAB as \r \n \t (a line ends after each \n), a backslash as \\,
+// other control bytes and bytes that are not UTF-8 as \xNN; any font shows
+// them. A line longer than lineLimit bytes is broken (never inside a
+// character or an escape) so that it can be laid out fast.
 std::string VisibleRawText(std::string_view bytes, std::size_t lineLimit = 4096);
 
 // Where the XML of an HTTP message starts: after the blank line that ends

@@ -135,7 +135,7 @@ void ExchangesWindowTest::aBrokenBodyShowsTheParserMessageAndItsByte() {
         kPatience);
     // Raw is never altered by it.
     auto* raw = window->findChild<QPlainTextEdit*>(QStringLiteral("txtExchangeRaw"));
-    QCOMPARE(raw->toPlainText(), QStringLiteral("HTTP/1.1 200 OK\u240D\u240A\n\u240D\u240A\n"
+    QCOMPARE(raw->toPlainText(), QStringLiteral("HTTP/1.1 200 OK\\r\\n\n\\r\\n\n"
                                                 "<response id=\"G1\"><a></b></response>"));
 }
 

@@ -65,12 +65,14 @@ QString Cell(const QTableView* table, int row, int column) {
     return table->model()->index(row, column).data().toString();
 }
 
-// The bytes as the Raw view is to show them, written out here by hand.
+// The bytes as the Raw view is to show them, written out here by hand (the
+// session's bytes are all printable ASCII, CR, LF and TAB).
 QString Visible(QByteArray bytes) {
     QString text = QString::fromUtf8(bytes);
-    text.replace(QStringLiteral("\r"), QStringLiteral("\u240D"));
-    text.replace(QStringLiteral("\n"), QStringLiteral("\u240A\n"));
-    text.replace(QStringLiteral("\t"), QStringLiteral("\u2409"));
+    text.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    text.replace(QStringLiteral("\r"), QStringLiteral("\\r"));
+    text.replace(QStringLiteral("\n"), QStringLiteral("\\n\n"));
+    text.replace(QStringLiteral("\t"), QStringLiteral("\\t"));
     return text;
 }
 
@@ -212,7 +214,7 @@ void ExchangesSimTest::rawHexAndXmlShowTheSelectedRecord() {
     const QByteArray login = QByteArray::fromStdString(store.At(2).data);
     QTRY_COMPARE_WITH_TIMEOUT(raw->toPlainText(), Visible(login), kPatience);
     QVERIFY(raw->toPlainText().startsWith(
-        QStringLiteral("POST /xmlrq HTTP/1.1\u240D\u240A\nContent-Type: text/xml\u240D\u240A\n")));
+        QStringLiteral("POST /xmlrq HTTP/1.1\\r\\n\nContent-Type: text/xml\\r\\n\n")));
     QVERIFY(raw->toPlainText().contains(QStringLiteral("password=\"******\"")));
     auto* roundTrip = window->findChild<QLabel*>(QStringLiteral("lblRoundTrip"));
     QVERIFY2(

@@ -42,18 +42,20 @@ TEST(FirstLineOf, UpToTheFirstLineEndOrTheLimit) {
     EXPECT_EQ(FirstLineOf(event), "error: Connection refused");
 }
 
-TEST(VisibleRawText, LineEndsTabsAndControlsMadeVisible) {
+TEST(VisibleRawText, LineEndsTabsAndControlsWrittenOut) {
     struct Case {
         std::string in;
         std::string out;
     } cases[] = {
-        {"a\r\nb", "a\xE2\x90\x8D\xE2\x90\x8A\nb"},
-        {"\tx\n", "\xE2\x90\x89x\xE2\x90\x8A\n"},
-        {"nul\0end"s,
-         "nul\xE2\x90\x80"
-         "end"},
-        {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"bad \xE9", "bad \xC3\xA9"},  // not UTF-8: one byte per character
+        {"a\r\nb", "a\\r\\n\nb"},
+        {"\tx\n", "\\tx\\n\n"},
+        {"nul\0end"s, "nul\\x00end"},
+        {"del\x7f", "del\\x7f"},
+        {"back\\slash", "back\\\\slash"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},       // UTF-8 kept as it is
+        {"bad \xE9!", "bad \\xe9!"},          // not UTF-8: the byte's value
+        {"\xE0\x80\x80", "\\xe0\\x80\\x80"},  // an overlong form is not UTF-8 either
+        {"cut \xE2\x82", "cut \\xe2\\x82"},   // nor a cut sequence
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -61,12 +63,12 @@ TEST(VisibleRawText, LineEndsTabsAndControlsMadeVisible) {
     }
 }
 
-TEST(VisibleRawText, LongLinesAreBrokenNeverInsideACharacter) {
+TEST(VisibleRawText, LongLinesAreBrokenNeverInsideACharacterOrAnEscape) {
     EXPECT_EQ(VisibleRawText("abcdefg", 3), "abc\ndef\ng");
-    // The picture of CR is three bytes: a line holds whole pictures only.
-    EXPECT_EQ(VisibleRawText("ab\r", 3), "ab\xE2\x90\x8D");
-    EXPECT_EQ(VisibleRawText("abc\r", 3), "abc\n\xE2\x90\x8D");
-    EXPECT_EQ(VisibleRawText("a\nbcd", 2), "a\xE2\x90\x8A\nbc\nd");
+    EXPECT_EQ(VisibleRawText("ab\r", 3), "ab\n\\r");  // "\r" is two bytes: it starts a line
+    EXPECT_EQ(VisibleRawText("a\r", 3), "a\\r");
+    EXPECT_EQ(VisibleRawText("a\nbcd", 2), "a\n\\n\nbc\nd");
+    EXPECT_EQ(VisibleRawText("ab\xC3\xA9", 3), "ab\n\xC3\xA9");
 }
 
 TEST(BodyOffset, AfterTheHeadOfARequestOrAnAnswer) {
