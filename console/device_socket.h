@@ -32,6 +32,9 @@ class DeviceSocket : public QObject {
     void Close();
     void SetRemoteHost(const QString& host) { m_remoteHost = host; }
     void SetRemotePort(qint64 port) { m_remotePort = port; }
+    // Where Connect goes: the session record names the device by them.
+    QString RemoteHost() const { return m_remoteHost; }
+    qint64 RemotePort() const { return m_remotePort; }
     void Connect();
     int State() const;
     // Queues the bytes for sending; refused (false) when not connected.

@@ -60,7 +60,8 @@ void ExchangesModel::Sync() {
         return;
     }
     const std::uint64_t gone = m_store->Dropped() - m_shownDropped;
-    const int removed = static_cast<int>(std::min<std::uint64_t>(gone, m_rows));
+    const int removed =
+        static_cast<int>(std::min<std::uint64_t>(gone, static_cast<std::uint64_t>(m_rows)));
     if (removed > 0) {
         beginRemoveRows(QModelIndex(), 0, removed - 1);
         m_rows -= removed;

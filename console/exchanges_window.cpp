@@ -305,7 +305,8 @@ void ExchangesWindow::ShowXml() {
         m_formatXml->setVisible(true);
         return;
     }
-    m_xmlText->Load(PrettyPrintXml(BytesOf(r.data), BodyOffset(r.data)).text);
+    m_xmlText->Load(
+        PrettyPrintXml(BytesOf(r.data), static_cast<qsizetype>(BodyOffset(r.data))).text);
 }
 
 void ExchangesWindow::FormatXmlInBackground() {

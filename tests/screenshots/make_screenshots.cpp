@@ -83,7 +83,8 @@ bool BinaryAnswer(ConsoleDriver& c, kyr::test::LoopbackPeer& peer) {
     peer.setResponder([&peer, answer](const QByteArray&) { peer.send(answer); });
     c.click(QStringLiteral("cmdClose"));
     const bool closed = QTest::qWaitFor(
-        [&] { return c.text(QStringLiteral("lblStat")) != QStringLiteral("Connected"); }, kPatience);
+        [&] { return c.text(QStringLiteral("lblStat")) != QStringLiteral("Connected"); },
+        kPatience);
     if (!closed || !c.connectTo(peer.port())) {
         return Fail("the test peer did not connect");
     }

@@ -94,7 +94,7 @@ TEST(SessionStore, ClearEmptiesAndResetsTheCount) {
 
 TEST(SessionStore, FindsARecordByItsNumberWhileItIsKept) {
     SessionStore store({3, 1000});
-    for (std::uint64_t s : {2, 4, 6, 8, 10}) {
+    for (std::uint64_t s : {2u, 4u, 6u, 8u, 10u}) {
         store.Append(Rx(s, "x"));
     }
     EXPECT_EQ(store.IndexOfSeq(6), 0u);
