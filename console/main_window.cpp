@@ -19,6 +19,7 @@
 #include "console/service_panel.h"
 #include "console/session_recorder.h"
 #include "console/splice_sweeps.h"
+#include "console/tab_order.h"
 #include "console/transmission.h"
 #include "console/window_fonts.h"
 #include "kyr_version.h"
@@ -90,6 +91,7 @@ MainWindow::MainWindow(std::filesystem::path settingsPath, QWidget* parent)
 
     m_recorder = new SessionRecorder(*m_socket, this);
     m_exchanges = new ExchangesAccess(*m_recorder, this, c.txPane, c.rxPane);
+    ApplyTabOrder(c);
 
     ConnectEvents();
     new PaintPacer(this);
