@@ -29,14 +29,13 @@ void TabOrderTest::tabWalksTheWindowInWorkOrder() {
     }
     // Close is off while not connected, the mirror boxes while the mirror is;
     // the services' tab strip has no name of its own.
-    QStringList expected{QStringLiteral("txtIP"),      QStringLiteral("txtPort"),
-                         QStringLiteral("cmbFirmware"), QStringLiteral("cmdConnect"),
-                         QStringLiteral("txtUser"),    QStringLiteral("txtPass"),
-                         QStringLiteral("cmdLogIn"),   QStringLiteral("cmdLogOut"),
-                         QString(),                    QStringLiteral("txtName_0"),
-                         QStringLiteral("chkMirror_0")};
-    for (const char* box : {"txtIn_0", "txtIn_1", "txtIn_2", "txtOut_0", "txtOut_1", "txtOut_2",
-                            "cmdSave"}) {
+    QStringList expected{
+        QStringLiteral("txtIP"),      QStringLiteral("txtPort"),    QStringLiteral("cmbFirmware"),
+        QStringLiteral("cmdConnect"), QStringLiteral("txtUser"),    QStringLiteral("txtPass"),
+        QStringLiteral("cmdLogIn"),   QStringLiteral("cmdLogOut"),  QString(),
+        QStringLiteral("txtName_0"),  QStringLiteral("chkMirror_0")};
+    for (const char* box :
+         {"txtIn_0", "txtIn_1", "txtIn_2", "txtOut_0", "txtOut_1", "txtOut_2", "cmdSave"}) {
         expected << QLatin1String(box);
     }
     for (int r = 0; r < 8; ++r) {
