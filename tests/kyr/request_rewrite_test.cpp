@@ -57,8 +57,9 @@ void RequestRewriteTest::laterRequestsGetTheNewSession() {
 void RequestRewriteTest::nothingElseChanges() {
     // A password that is not a mask, an id that only looks like the session's,
     // no head: all kept.
-    const QByteArray notMasked = "POST / HTTP/1.1\r\nContent-Length: 28\r\n\r\n"
-                                 "<u password=\"a*\" x=\"M-1\"/>\r\n";
+    const QByteArray notMasked =
+        "POST / HTTP/1.1\r\nContent-Length: 28\r\n\r\n"
+        "<u password=\"a*\" x=\"M-1\"/>\r\n";
     QCOMPARE(RewriteRequest(notMasked, Values()), notMasked);
     const QByteArray noHead = "<request time=\"x\"/>";
     QCOMPARE(RewriteRequest(noHead, Values()), noHead);

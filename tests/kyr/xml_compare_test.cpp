@@ -29,13 +29,16 @@ void XmlCompareTest::bodies_data() {
         << QStringList{QStringLiteral("/response/@reason: only in B (\"no\")"),
                        QStringLiteral("/response/@status: \"ok\" -> \"error\"")};
     QTest::newRow("session values and time stamp are not compared")
-        << QByteArray("<request time=\"Mon\" sid=\"1\"><path><manager id=\"M-1\"/>"
-                      "<farmer id=\"M-1\"/></path><session sid=\"a\" manager-id=\"M-1\"/></request>")
-        << QByteArray("<request time=\"Tue\" sid=\"2\"><path><manager id=\"M-2\"/>"
-                      "<farmer id=\"M-2\"/></path><session sid=\"b\" manager-id=\"M-2\"/></request>")
+        << QByteArray(
+               "<request time=\"Mon\" sid=\"1\"><path><manager id=\"M-1\"/>"
+               "<farmer id=\"M-1\"/></path><session sid=\"a\" manager-id=\"M-1\"/></request>")
+        << QByteArray(
+               "<request time=\"Tue\" sid=\"2\"><path><manager id=\"M-2\"/>"
+               "<farmer id=\"M-2\"/></path><session sid=\"b\" manager-id=\"M-2\"/></request>")
         << QStringList{};
     QTest::newRow("children counted and named by position")
-        << QByteArray("<r><i v=\"1\"/><i v=\"2\"/></r>") << QByteArray("<r><i v=\"1\"/><i v=\"3\"/><j/></r>")
+        << QByteArray("<r><i v=\"1\"/><i v=\"2\"/></r>")
+        << QByteArray("<r><i v=\"1\"/><i v=\"3\"/><j/></r>")
         << QStringList{QStringLiteral("/r/i[2]/@v: \"2\" -> \"3\""),
                        QStringLiteral("/r/j: only in B")};
     QTest::newRow("element names and text")
@@ -47,8 +50,8 @@ void XmlCompareTest::bodies_data() {
         << QByteArray("plain 400 reason") << QByteArray("plain 401 reason")
         << QStringList{QStringLiteral(
                "body (not XML) differs at byte 8: \"plain 400 reason\" -> \"plain 401 reason\"")};
-    QTest::newRow("not XML, the same text") << QByteArray("<r>") << QByteArray("<r>")
-                                            << QStringList{};
+    QTest::newRow("not XML, the same text")
+        << QByteArray("<r>") << QByteArray("<r>") << QStringList{};
 }
 
 void XmlCompareTest::bodies() {
