@@ -1,26 +1,18 @@
 #include <QLabel>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
 
 #include "console_driver.h"
 #include "loopback_peer.h"
 #include "message_box_watcher.h"
+#include "refused_port.h"
 
 using kyr::test::ConsoleDriver;
 using kyr::test::LoopbackPeer;
 using kyr::test::MessageBoxWatcher;
+using kyr::test::RefusedPort;
 
 namespace {
-
-// A loopback port on which nothing listens.
-quint16 RefusedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 const QString kStat = QStringLiteral("lblStat");
 const QString kPromptStart =
@@ -44,7 +36,7 @@ void DeviceLinkTest::connectShowsConnectedWithTheButtonsSwapped() {
     LoopbackPeer peer;
     ConsoleDriver console(kyr::test::TemporarySettingsPath());
     QVERIFY(console.connectTo(peer.port()));
-    QVERIFY(console.window().State().gConnected);
+    QVERIFY(console.window().State().connected);
     QVERIFY(!console.find<QPushButton>(QStringLiteral("cmdConnect"))->isEnabled());
     QVERIFY(console.find<QPushButton>(QStringLiteral("cmdClose"))->isEnabled());
     QTRY_VERIFY(peer.hasClient());
@@ -79,7 +71,7 @@ void DeviceLinkTest::peerClosingShowsForOnePollThenClosed() {
     QCOMPARE(shown, (QStringList{QStringLiteral("Connected"),
                                  QStringLiteral("Peer is closing the connection"),
                                  QStringLiteral("Closed")}));
-    QVERIFY(!console.window().State().gConnected);
+    QVERIFY(!console.window().State().connected);
     QVERIFY(console.find<QPushButton>(QStringLiteral("cmdConnect"))->isEnabled());
     QVERIFY(!console.find<QPushButton>(QStringLiteral("cmdClose"))->isEnabled());
     QVERIFY(boxes.seen().isEmpty());  // the device hanging up is no socket failure
@@ -90,9 +82,9 @@ void DeviceLinkTest::closeButtonClosesAtOnceAndTheFlagFollowsAtThePoll() {
     ConsoleDriver console(kyr::test::TemporarySettingsPath());
     QVERIFY(console.connectTo(peer.port()));
     console.click(QStringLiteral("cmdClose"));
-    QVERIFY(console.window().State().gConnected);  // only the next poll clears it
+    QVERIFY(console.window().State().connected);  // only the next poll clears it
     QTRY_COMPARE_WITH_TIMEOUT(console.text(kStat), QStringLiteral("Closed"), 3000);
-    QVERIFY(!console.window().State().gConnected);
+    QVERIFY(!console.window().State().connected);
     QVERIFY(console.find<QPushButton>(QStringLiteral("cmdConnect"))->isEnabled());
 }
 
