@@ -12,8 +12,7 @@ QString ExchangeLabel(const Exchange& e) {
 }
 
 std::vector<ExchangePair> PairExchanges(const std::vector<Exchange>& a,
-                                        const std::vector<Exchange>& b,
-                                        const CompareRules& rules) {
+                                        const std::vector<Exchange>& b, const CompareRules& rules) {
     std::vector<ExchangePair> pairs;
     const std::size_t n = std::max(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -28,9 +27,9 @@ std::vector<ExchangePair> PairExchanges(const std::vector<Exchange>& a,
                                  QByteArray::fromStdString(p.b->request), rules)) {
                 p.differences << QStringLiteral("request ") + d;
             }
-            for (const QString& d : CompareMessages(QByteArray::fromStdString(p.a->AnswerBytes()),
-                                                    QByteArray::fromStdString(p.b->AnswerBytes()),
-                                                    rules)) {
+            for (const QString& d :
+                 CompareMessages(QByteArray::fromStdString(p.a->AnswerBytes()),
+                                 QByteArray::fromStdString(p.b->AnswerBytes()), rules)) {
                 p.differences << QStringLiteral("answer ") + d;
             }
         }

@@ -8,7 +8,9 @@
 namespace kyr::cli {
 namespace {
 
-QString Escaped(const QString& s) { return s.toHtmlEscaped(); }
+QString Escaped(const QString& s) {
+    return s.toHtmlEscaped();
+}
 
 QString Side(const Exchange* e) {
     if (e == nullptr) {
@@ -40,17 +42,19 @@ QString HtmlReport(const QString& nameA, const QString& nameB,
         "td,th{border:1px solid #999;vertical-align:top;padding:4px}pre{margin:0;"
         "white-space:pre-wrap;font-size:12px}.different{background:#fdd}.same{background:#dfd}"
         ".none{color:#999}</style></head><body>\n");
-    html += QStringLiteral("<h1>kyr diff</h1>\n<table>\n<tr><th>exchange</th><th>A: %1</th>"
-                           "<th>B: %2</th></tr>\n")
+    html += QStringLiteral(
+                "<h1>kyr diff</h1>\n<table>\n<tr><th>exchange</th><th>A: %1</th>"
+                "<th>B: %2</th></tr>\n")
                 .arg(Escaped(nameA), Escaped(nameB));
     for (const ExchangePair& p : pairs) {
         const QString verdict = Verdict(p);
-        html += QStringLiteral("<tr class=\"%1\"><td>%2 %3<br><b>%4</b><pre>%5</pre></td>%6%7</tr>\n")
-                    .arg(verdict == QStringLiteral("same") ? QStringLiteral("same")
-                                                           : QStringLiteral("different"))
-                    .arg(p.number)
-                    .arg(Escaped(p.label), verdict, Escaped(p.differences.join(u'\n')), Side(p.a),
-                         Side(p.b));
+        html +=
+            QStringLiteral("<tr class=\"%1\"><td>%2 %3<br><b>%4</b><pre>%5</pre></td>%6%7</tr>\n")
+                .arg(verdict == QStringLiteral("same") ? QStringLiteral("same")
+                                                       : QStringLiteral("different"))
+                .arg(p.number)
+                .arg(Escaped(p.label), verdict, Escaped(p.differences.join(u'\n')), Side(p.a),
+                     Side(p.b));
     }
     html += QStringLiteral("</table>\n</body></html>\n");
     return html;

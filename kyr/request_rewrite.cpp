@@ -9,7 +9,9 @@
 namespace kyr::cli {
 namespace {
 
-QByteArray Bytes(const std::string& s) { return QByteArray::fromStdString(s); }
+QByteArray Bytes(const std::string& s) {
+    return QByteArray::fromStdString(s);
+}
 
 // The [start, end) of the value of the first `name="` at or after from; -1 when absent.
 std::pair<qsizetype, qsizetype> ValueOf(const QByteArray& body, const QByteArray& name,
@@ -66,7 +68,8 @@ QByteArray WithContentLength(const QByteArray& head, qsizetype length) {
     QList<QByteArray> lines = head.split('\n');
     for (QByteArray& line : lines) {
         if (line.toLower().startsWith("content-length:")) {
-            line = "Content-Length: " + QByteArray::number(length) + (line.endsWith('\r') ? "\r" : "");
+            line =
+                "Content-Length: " + QByteArray::number(length) + (line.endsWith('\r') ? "\r" : "");
         }
     }
     return lines.join('\n');

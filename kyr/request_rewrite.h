@@ -9,10 +9,10 @@ namespace kyr::cli {
 
 // What a recorded request needs to be valid again today.
 struct RewriteValues {
-    std::string password;     // the real password (unescaped); replaces a '*' mask
-    SessionValues recorded;   // the session the recording had
-    SessionValues current;    // the session the device gave this time
-    std::string timeStamp;    // today's request time stamp text
+    std::string password;    // the real password (unescaped); replaces a '*' mask
+    SessionValues recorded;  // the session the recording had
+    SessionValues current;   // the session the device gave this time
+    std::string timeStamp;   // today's request time stamp text
 };
 
 // A recorded HTTP request made fit to send again: a password value that is

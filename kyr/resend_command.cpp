@@ -33,7 +33,7 @@ std::size_t MessageCount(const std::string& bytes) {
 
 // One connection to the device, every byte recorded.
 class DeviceLine {
-public:
+  public:
     DeviceLine(TranscriptRecorder& recorder, int timeoutMs)
         : recorder_(recorder), timeoutMs_(timeoutMs) {}
 
@@ -89,7 +89,7 @@ public:
         recorder_.Event(kConn, kEventClosed);
     }
 
-private:
+  private:
     TranscriptRecorder& recorder_;
     int timeoutMs_;
     QTcpSocket socket_;
@@ -114,9 +114,8 @@ std::optional<ResendOptions> ReadOptions(const QCommandLineParser& p, const QStr
     const QString to = p.value(QStringLiteral("to"));
     const auto target = ParseHostPort(to, false, error);
     bool ok = true;
-    const int timeout = p.isSet(QStringLiteral("timeout"))
-                            ? p.value(QStringLiteral("timeout")).toInt(&ok)
-                            : 5000;
+    const int timeout =
+        p.isSet(QStringLiteral("timeout")) ? p.value(QStringLiteral("timeout")).toInt(&ok) : 5000;
     if (p.positionalArguments().size() != 1) {
         Fail(command, QStringLiteral("one transcript FILE is needed"));
     } else if (to.isEmpty() || !target) {
@@ -180,28 +179,30 @@ int RunResend(const QStringList& arguments) {
     TranscriptWriter writer;
     if (!options->out.isEmpty()) {
         std::string error;
-        const TranscriptHeader header{
-            1, IsoUtcMs(WallClockMs()),
-            QStringLiteral("%1 %2.%3.%4")
-                .arg(command)
-                .arg(version::kMajor)
-                .arg(version::kMinor)
-                .arg(version::kRevision)
-                .toStdString(),
-            options->to.Text().toStdString()};
+        const TranscriptHeader header{1, IsoUtcMs(WallClockMs()),
+                                      QStringLiteral("%1 %2.%3.%4")
+                                          .arg(command)
+                                          .arg(version::kMajor)
+                                          .arg(version::kMinor)
+                                          .arg(version::kRevision)
+                                          .toStdString(),
+                                      options->to.Text().toStdString()};
         if (!writer.Open(options->out.toStdString(), header, error)) {
             return Fail(command, QString::fromStdString(error));
         }
     }
+    bool writeFailed = false;
     TranscriptRecorder recorder([&](const Record& r) {
-        if (writer.IsOpen()) {
-            writer.Append(r);
+        if (!options->out.isEmpty() && !writeFailed && !writer.Append(r)) {
+            writeFailed = true;
+            PrintError(command + QStringLiteral(": ") + QString::fromStdString(writer.LastError()));
         }
     });
     DeviceLine line(recorder, options->timeoutMs);
     QString error;
     if (!line.Open(options->to, error)) {
-        return Fail(command, QStringLiteral("cannot connect to %1: %2").arg(options->to.Text(), error));
+        return Fail(command,
+                    QStringLiteral("cannot connect to %1: %2").arg(options->to.Text(), error));
     }
 
     RewriteValues values;
@@ -237,6 +238,9 @@ int RunResend(const QStringList& arguments) {
                   .arg(recorded.size())
                   .arg(static_cast<int>(recorded.size()) - different)
                   .arg(different));
+    if (writeFailed) {
+        return 2;
+    }
     return different == 0 ? 0 : 1;
 }
 

@@ -50,7 +50,9 @@ std::optional<XmlNode> ParseXml(const QByteArray& body) {
     return document.children.first();
 }
 
-QString Quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+QString Quoted(const QString& s) {
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
 
 bool Ignored(const XmlNode& node, const QString& attribute, const CompareRules& rules) {
     return rules.ignoredAttributes.contains(attribute) ||
@@ -135,8 +137,8 @@ QList<Message> SplitMessages(const QByteArray& bytes) {
         const QByteArray whole = bytes.mid(start, static_cast<qsizetype>(m.endInPiece) - start);
         start = static_cast<qsizetype>(m.endInPiece);
         const qsizetype headEnd = whole.indexOf("\r\n\r\n");
-        messages.append({whole.left(whole.indexOf("\r\n")), whole.left(headEnd),
-                         whole.mid(headEnd + 4)});
+        messages.append(
+            {whole.left(whole.indexOf("\r\n")), whole.left(headEnd), whole.mid(headEnd + 4)});
     }
     if (start < bytes.size()) {
         const QByteArray rest = bytes.mid(start);
@@ -152,8 +154,8 @@ QList<Message> SplitMessages(const QByteArray& bytes) {
 QString Excerpt(const QByteArray& bytes, qsizetype at) {
     const qsizetype from = std::max<qsizetype>(0, at - 10);
     QString text = QString::fromLatin1(bytes.mid(from, 30));
-    text.replace(QStringLiteral("\r"), QStringLiteral("\\r")).replace(QStringLiteral("\n"),
-                                                                     QStringLiteral("\\n"));
+    text.replace(QStringLiteral("\r"), QStringLiteral("\\r"))
+        .replace(QStringLiteral("\n"), QStringLiteral("\\n"));
     return Quoted(text);
 }
 
