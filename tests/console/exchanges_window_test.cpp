@@ -59,6 +59,7 @@ class ExchangesWindowTest : public QObject {
     Q_OBJECT
   private slots:
     void theBoundDropsTheOldestAndSaysSo();
+    void theTableFollowsTheSessionWithoutTakingTheSelection();
     void bigBodiesAreFormattedOnRequestOffTheEventLoop();
     void aBrokenBodyShowsTheParserMessageAndItsByte();
     void ctrlEAndThePaneMenusOpenTheWindow();
@@ -87,6 +88,41 @@ void ExchangesWindowTest::theBoundDropsTheOldestAndSaysSo() {
     const QString info = window->findChild<QLabel*>(QStringLiteral("lblExchangeInfo"))->text();
     QVERIFY2(info.contains(QStringLiteral("2 oldest records dropped")), qPrintable(info));
     QVERIFY2(info.startsWith(QStringLiteral("Live session: 6 records")), qPrintable(info));
+}
+
+void ExchangesWindowTest::theTableFollowsTheSessionWithoutTakingTheSelection() {
+    LoopbackPeer peer;
+    peer.setResponder([&peer](const QByteArray&) {
+        peer.send("HTTP/1.1 200 OK\r\nContent-Length: 22\r\n\r\n<response id=\"G1099\"/>");
+    });
+    ConsoleDriver c(kyr::test::TemporarySettingsPath());
+    c.window().Recorder().SetBound({8, 1 << 20});
+    QVERIFY(c.connectTo(peer.port()));
+    ExchangesWindow* window = OpenWindow(c);
+    auto* table = window->findChild<QTableView*>(QStringLiteral("tblExchanges"));
+    auto click = [&] {
+        const std::size_t before = c.window().Recorder().Store().Appended();
+        c.click(QStringLiteral("Command1_1"));
+        return QTest::qWaitFor(
+            [&] { return c.window().Recorder().Store().Appended() == before + 2; }, kPatience);
+    };
+    QVERIFY(click());
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 4, kPatience);
+    window->SelectRecord(2);  // record 3, the first request
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(click());
+    }
+    // Eight records now, none dropped yet: the selection is where it was.
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 8, kPatience);
+    const auto selected = [&] {
+        return table->model()->index(table->currentIndex().row(), 0).data().toString();
+    };
+    QCOMPARE(selected(), QStringLiteral("3"));
+    QVERIFY(click());  // records 1 and 2 dropped: record 3 moves up a row, still selected
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->index(0, 0).data().toString(), QStringLiteral("3"),
+                              kPatience);
+    QCOMPARE(selected(), QStringLiteral("3"));
+    QCOMPARE(window->ShownIndex(), 0);
 }
 
 void ExchangesWindowTest::bigBodiesAreFormattedOnRequestOffTheEventLoop() {
