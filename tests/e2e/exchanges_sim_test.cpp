@@ -360,6 +360,12 @@ void ExchangesSimTest::saveEqualsWhatKyrRecordRecorded() {
     QVERIFY(show.out.contains(QStringLiteral("password=\"******\"")));
     const auto diff = runKyr({QStringLiteral("diff"), saved, recorded});
     QVERIFY2(diff.exitCode == 0, qPrintable(diff.out + diff.err));
+
+    // And kyr record's file opens in the window like the console's own.
+    QVERIFY2(window->OpenTranscript(recorded, &error), qPrintable(error));
+    auto* table = window->findChild<QTableView*>(QStringLiteral("tblExchanges"));
+    QCOMPARE(table->model()->rowCount(), static_cast<int>(b.transcript.records.size()));
+    QVERIFY(window->windowTitle().contains(QStringLiteral("kyr record")));
 }
 
 QTEST_MAIN(ExchangesSimTest)
