@@ -31,7 +31,8 @@ class MainWindow : public QWidget {
     const ConsoleState& State() const { return m_state; }
     const WindowControls& Controls() const { return m_controls; }
 
-    // The folder of the running executable followed by the settings file's name.
+    // TestApp.ini beside the executable, or in the user's configuration folder
+    // when an installed copy cannot write its own folder (made ready there).
     static std::filesystem::path DefaultSettingsPath();
 
   protected:
