@@ -1,0 +1,62 @@
+#include "console/command_line.h"
+
+#include <QCommandLineParser>
+
+#include "kyr_version.h"
+
+namespace kyr {
+namespace {
+
+constexpr int kUsageError = 2;
+
+// The options QGuiApplication and QApplication read themselves; those with a
+// value take it as the next argument.
+QList<QCommandLineOption> ToolkitOptions() {
+    QList<QCommandLineOption> options;
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "style",
+                             "stylesheet", "session", "display", "geometry", "qwindowgeometry",
+                             "qwindowicon", "qwindowtitle", "qmljsdebugger"}) {
+        options.append(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("v")));
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        options.append(QCommandLineOption(QString::fromLatin1(name)));
+    }
+    for (auto& option : options) {
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+    }
+    return options;
+}
+
+}  // namespace
+
+ConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    // Qt's own options are single-dash words (-platform offscreen).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Test console for the XML control interface of a KYR-1000 device: it "
+                       "sends login, groom splice and output mux requests over one TCP "
+                       "connection and shows the exact text sent and received."));
+    const auto help = parser.addHelpOption();
+    const auto version = parser.addVersionOption();
+    parser.addOptions(ToolkitOptions());
+    const QString name = QStringLiteral("kyr-console");
+    if (!parser.parse(arguments)) {
+        return {false, name + QStringLiteral(": ") + parser.errorText(), kUsageError};
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        // Without an application object the parser cannot know the program's name.
+        return {false, parser.helpText().replace(QStringLiteral("<executable_name>"), name), 0};
+    }
+    if (parser.isSet(version)) {
+        return {false, name + u' ' + QString::fromLatin1(version::kText), 0};
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return {false, name + QStringLiteral(": unexpected argument: ") +
+                           parser.positionalArguments().constFirst(),
+                kUsageError};
+    }
+    return {};
+}
+
+}  // namespace kyr
