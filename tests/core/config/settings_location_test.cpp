@@ -64,7 +64,8 @@ TEST(PrepareSettingsFile, SeedsTheUserFileFromTheCopyBesideTheProgram) {
     Installed installed;
     const std::string seed = "[Service_1]\r\nService_Name=Studio A\r\n";
     WriteBytes(installed.program / "TestApp.ini", seed);
-    fs::permissions(installed.program / "TestApp.ini", fs::perms::owner_read | fs::perms::group_read);
+    fs::permissions(installed.program / "TestApp.ini",
+                    fs::perms::owner_read | fs::perms::group_read);
 
     EXPECT_EQ(PrepareSettingsFile(installed.Place()), installed.userFile);
     EXPECT_EQ(ReadBytes(installed.userFile), seed);
