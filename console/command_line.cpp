@@ -16,7 +16,8 @@ QList<QCommandLineOption> ToolkitOptions() {
     for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "style",
                              "stylesheet", "session", "display", "geometry", "qwindowgeometry",
                              "qwindowicon", "qwindowtitle", "qmljsdebugger"}) {
-        options.append(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("v")));
+        options.append(
+            QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("v")));
     }
     for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
         options.append(QCommandLineOption(QString::fromLatin1(name)));
@@ -37,14 +38,17 @@ ConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
         QStringLiteral("Test console for the XML control interface of a KYR-1000 device: it "
                        "sends login, groom splice and output mux requests over one TCP "
                        "connection and shows the exact text sent and received."));
-    const auto help = parser.addHelpOption();
+    // Not addHelpOption(): it also adds --help-all, which parse() leaves unanswered.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays this help and exits."));
+    parser.addOption(help);
     const auto version = parser.addVersionOption();
     parser.addOptions(ToolkitOptions());
     const QString name = QStringLiteral("kyr-console");
     if (!parser.parse(arguments)) {
         return {false, name + QStringLiteral(": ") + parser.errorText(), kUsageError};
     }
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(help)) {
         // Without an application object the parser cannot know the program's name.
         return {false, parser.helpText().replace(QStringLiteral("<executable_name>"), name), 0};
     }
@@ -52,8 +56,9 @@ ConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
         return {false, name + u' ' + QString::fromLatin1(version::kText), 0};
     }
     if (!parser.positionalArguments().isEmpty()) {
-        return {false, name + QStringLiteral(": unexpected argument: ") +
-                           parser.positionalArguments().constFirst(),
+        return {false,
+                name + QStringLiteral(": unexpected argument: ") +
+                    parser.positionalArguments().constFirst(),
                 kUsageError};
     }
     return {};

@@ -154,7 +154,10 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& passwo
         QStringLiteral("Simulates a KYR-1000 device's XML control port for the test console. "
                        "A login must carry the password in the environment variable "
                        "KYR_PASSWORD (empty when unset)."));
-    const auto help = parser.addHelpOption();
+    // Not addHelpOption(): it also adds --help-all, which parse() leaves unanswered.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays this help and exits."));
+    parser.addOption(help);
     const auto version = parser.addVersionOption();
     parser.addOptions({flags.listen, flags.port, flags.user, flags.log, flags.split,
                        flags.splitDelay, flags.pair, flags.delay, flags.silentGroom,

@@ -186,6 +186,8 @@ class SimFramingTest : public QObject {
             << QStringLiteral("--listen");
         QTest::newRow("unknown flag")
             << QStringList{QStringLiteral("--frobnicate")} << 2 << QStringLiteral("frobnicate");
+        QTest::newRow("help-all is not a flag")
+            << QStringList{QStringLiteral("--help-all")} << 2 << QStringLiteral("help-all");
         QTest::newRow("password on the command line")
             << QStringList{QStringLiteral("--password"), QStringLiteral("secret")} << 2
             << QStringLiteral("KYR_PASSWORD");
