@@ -22,6 +22,18 @@ fs::path ConfigurationFolder(const SettingsPlace& place) {
     return {};
 }
 
+// Folders that belong to the system's packages, never to one program.
+bool IsSystemProgramFolder(const fs::path& folder) {
+    const fs::path plain = folder.lexically_normal();
+    for (const char* system :
+         {"/bin", "/sbin", "/usr/bin", "/usr/sbin", "/usr/local/bin", "/usr/local/sbin"}) {
+        if (plain == fs::path(system) || plain == fs::path(system) / "") {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Exists(const fs::path& path) {
     std::error_code error;
     return fs::exists(path, error);
@@ -31,7 +43,9 @@ bool Exists(const fs::path& path) {
 
 fs::path ChooseSettingsFile(const SettingsPlace& place) {
     const fs::path configuration = ConfigurationFolder(place);
-    if (place.executableFolderWritable || configuration.empty()) {
+    const bool ownFolder =
+        place.executableFolderWritable && !IsSystemProgramFolder(place.executableFolder);
+    if (ownFolder || configuration.empty()) {
         return SettingsFilePath(place.executableFolder);
     }
     return configuration / "kyr-console" / "TestApp.ini";

@@ -16,8 +16,10 @@ struct SettingsPlace {
 // TestApp.ini beside the program when this user can write the program's
 // folder (a build, an unpacked copy); otherwise kyr-console/TestApp.ini in the
 // user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), so that an
-// installed copy in /usr/bin can still save. Beside the program too when the
-// environment names no configuration folder at all.
+// installed copy in /usr/bin can still save. A copy in a system program folder
+// (/usr/bin, /usr/local/bin, ...) uses the user's folder even when run by
+// root: a file written there would outlive the package. Beside the program
+// too when the environment names no configuration folder at all.
 std::filesystem::path ChooseSettingsFile(const SettingsPlace& place);
 
 // Whether this user may create files in `folder` (permission bits, a

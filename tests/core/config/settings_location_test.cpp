@@ -38,6 +38,17 @@ constexpr ChoiceCase kChoices[] = {
     {"relative HOME names none either", false, "", "ann", "/opt/kyr/bin/TestApp.ini"},
 };
 
+// Root can write /usr/bin, yet a file there would outlive the package.
+TEST(ChooseSettingsFile, SystemProgramFoldersAreNeverUsedEvenWhenWritable) {
+    for (const char* folder : {"/usr/bin", "/usr/local/bin/", "/bin", "/usr/./sbin"}) {
+        const SettingsPlace place{folder, true, "", "/root"};
+        EXPECT_EQ(ChooseSettingsFile(place), fs::path("/root/.config/kyr-console/TestApp.ini"))
+            << folder;
+    }
+    const SettingsPlace own{"/usr/bin/kyr", true, "", "/root"};
+    EXPECT_EQ(ChooseSettingsFile(own), fs::path("/usr/bin/kyr/TestApp.ini"));
+}
+
 TEST(ChooseSettingsFile, FollowsTheFolderAndTheEnvironment) {
     for (const auto& c : kChoices) {
         const SettingsPlace place{"/opt/kyr/bin", c.writable, c.xdgConfigHome, c.home};
