@@ -7,9 +7,9 @@
 # after a restart, then `apt-get remove` the package and check that no file is
 # left outside the user's home.
 #
-# Needs root (debootstrap, chroot, mounts) and Debian's package mirror. Takes
-# about 2 minutes on a fast network: debootstrap 20 s, the Qt and X packages
-# 60 s, the checks 20 s. Usage: scripts/chroot-check.sh [path/to/kyr-console_*.deb]
+# Needs root (debootstrap, chroot, mounts) and Debian's package mirror. Took
+# 46 s here (debootstrap about 20 s, the Qt and X packages about 15 s, the
+# checks the rest). Usage: scripts/chroot-check.sh [path/to/kyr-console_*.deb]
 # (default: the one scripts/package-check.sh built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
