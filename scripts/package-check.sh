@@ -49,7 +49,8 @@ for program in "$root"/usr/bin/*; do
   name=$(basename "$program")
   check "$name command line" bash tests/packaging/check_command_line.sh "$program" "$version"
   check "$name manual page" bash tests/packaging/check_man_page.sh "$root/usr/share/man/man1/$name.1.gz"
-  # What bash-completion offers after "--h" once it has loaded the program's file.
+  # What bash-completion offers after "--he" once it has loaded the program's
+  # file, and after the first letters of a command for a program that has them.
   check "$name bash completion" bash -c '
     source /usr/share/bash-completion/bash_completion
     source "$1/usr/share/bash-completion/completions/$2"
@@ -59,6 +60,13 @@ for program in "$root"/usr/bin/*; do
     function=${spec#*-F }
     "${function%% *}" "$2" --he "$2"
     [ "${COMPREPLY[*]}" = "--help" ] || { echo "completion of --he: ${COMPREPLY[*]}"; exit 1; }
+    command=$("$2" --help | sed -n "/^Commands:/,/^\$/{s/^  \([a-z][a-z-]*\) .*/\1/p}" | tail -n 1)
+    [ -n "$command" ] || exit 0
+    COMP_WORDS=("$2" "${command:0:2}") COMP_LINE="$2 ${command:0:2}" COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    "${function%% *}" "$2" "${command:0:2}" "$2"
+    [[ " ${COMPREPLY[*]} " == *" $command "* ]] ||
+      { echo "completion of ${command:0:2}: ${COMPREPLY[*]}, not $command"; exit 1; }
   ' _ "$root" "$name"
 done
 
