@@ -24,7 +24,6 @@ using kyr::test::ConsoleDriver;
 namespace {
 
 const QString kPassword = QStringLiteral("Se<r&t7");  // escaped on the wire: 14 bytes
-const QString kSimFlags = QStringLiteral("--password");
 
 std::filesystem::path EightServices() {
     std::string file;
@@ -149,7 +148,7 @@ void KyrCompanionTest::initTestCase() {
     m_transcript = file(QStringLiteral("session.jsonl"));
     m_simLog = file(QStringLiteral("sim.jsonl"));
     SimProcess sim;
-    QVERIFY(sim.start({kSimFlags, kPassword, QStringLiteral("--log"), m_simLog}));
+    QVERIFY(sim.start({QStringLiteral("--log"), m_simLog}, kPassword));
     m_simPort = sim.port();
     KyrProcess record;
     QVERIFY(record.start({QStringLiteral("record"), QStringLiteral("--listen"),
@@ -239,7 +238,7 @@ QProcessEnvironment WithPassword() {
 
 void KyrCompanionTest::resendToAFreshSimulatorIsTheSame() {
     SimProcess fresh;
-    QVERIFY(fresh.start({kSimFlags, kPassword}));
+    QVERIFY(fresh.start({}, kPassword));
     const QString resent = file(QStringLiteral("resent.jsonl"));
     const auto run = runKyr(resendTo(fresh.port()) + QStringList{QStringLiteral("--out"), resent},
                             WithPassword());
@@ -278,7 +277,7 @@ void KyrCompanionTest::resendToAFreshSimulatorIsTheSame() {
 void KyrCompanionTest::resendAndDiffReportTheChangedExchanges() {
     // Groom requests take effect but are never answered: exchanges 2 to 9.
     SimProcess faulty;
-    QVERIFY(faulty.start({kSimFlags, kPassword, QStringLiteral("--silent-groom")}));
+    QVERIFY(faulty.start({QStringLiteral("--silent-groom")}, kPassword));
     const QString resent = file(QStringLiteral("faulty.jsonl"));
     const auto run = runKyr(
         resendTo(faulty.port()) + QStringList{QStringLiteral("--timeout"), QStringLiteral("1000"),
