@@ -21,7 +21,8 @@ class AnswerReader {
     // Why the bytes are no answer; empty while they may still become one.
     const std::string& Broken() const { return m_broken; }
 
-    bool HasPartial() const { return !m_buffer.empty(); }
+    // The bytes received and not yet taken as an answer.
+    const std::string& Pending() const { return m_buffer; }
 
   private:
     std::optional<std::size_t> BodyLength(std::string_view head);

@@ -31,8 +31,8 @@ std::string_view NextWord(std::string_view& rest) {
 }
 
 bool IsHostChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
 }
 
 }  // namespace
@@ -46,8 +46,8 @@ std::optional<Device> ParseDeviceAddress(std::string_view address) {
     const std::string_view port = address.substr(colon + 1);
     unsigned number = 0;
     const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
-    if (error != std::errc() || end != port.data() + port.size() || port.empty() ||
-        number == 0 || number > 65535 || !std::all_of(host.begin(), host.end(), IsHostChar)) {
+    if (error != std::errc() || end != port.data() + port.size() || port.empty() || number == 0 ||
+        number > 65535 || !std::all_of(host.begin(), host.end(), IsHostChar)) {
         return std::nullopt;
     }
     Device device;
@@ -80,8 +80,8 @@ ParsedDeviceList ParseDeviceList(std::string_view text) {
         if (const std::string_view firmware = Trim(rest); !firmware.empty()) {
             device->firmware = FindFirmware(firmware);
             if (!device->firmware) {
-                list.error = DeviceListError{number, "unknown firmware '" +
-                                                         std::string(firmware) + "'"};
+                list.error =
+                    DeviceListError{number, "unknown firmware '" + std::string(firmware) + "'"};
                 return list;
             }
         }

@@ -55,8 +55,8 @@ Counts CountOf(const JUnitSuite& suite, std::size_t stepCount) {
 
 std::string CountAttributes(const Counts& c) {
     return " tests=\"" + std::to_string(c.tests) + "\" failures=\"" + std::to_string(c.failures) +
-           "\" errors=\"" + std::to_string(c.errors) + "\" skipped=\"" +
-           std::to_string(c.skipped) + "\"";
+           "\" errors=\"" + std::to_string(c.errors) + "\" skipped=\"" + std::to_string(c.skipped) +
+           "\"";
 }
 
 // "smoke.lab-3" style: CI servers read dots as package separators.
@@ -70,16 +70,16 @@ std::string ClassName(std::string_view planName, std::string_view device) {
 
 void WriteCase(std::string& out, const std::string& className, std::string_view name,
                const StepResult& step) {
-    out += "    <testcase name=\"" + XmlText(name) + "\" classname=\"" + className +
-           "\" time=\"" + Seconds(step.micros) + "\"";
+    out += "    <testcase name=\"" + XmlText(name) + "\" classname=\"" + className + "\" time=\"" +
+           Seconds(step.micros) + "\"";
     if (step.outcome == StepOutcome::Passed) {
         out += "/>\n";
         return;
     }
     out += ">\n";
     if (step.outcome == StepOutcome::Failed) {
-        out += "      <failure message=\"" + XmlText(step.reason) + "\" type=\"step\">" + XmlText(step.answerStart) +
-               "</failure>\n";
+        out += "      <failure message=\"" + XmlText(step.reason) + "\" type=\"step\">" +
+               XmlText(step.answerStart) + "</failure>\n";
     } else {
         out += "      <skipped message=\"" + XmlText(step.reason) + "\"/>\n";
     }
@@ -89,9 +89,10 @@ void WriteCase(std::string& out, const std::string& className, std::string_view 
 void WriteSuite(std::string& out, std::string_view planName, const std::vector<PlanStep>& steps,
                 const JUnitSuite& suite) {
     const std::string className = ClassName(planName, suite.device);
-    out += "  <testsuite name=\"" + XmlText(suite.device) + "\"" + CountAttributes(CountOf(suite, steps.size())) +
-           " time=\"" + Seconds(suite.micros) + "\" timestamp=\"" + XmlText(suite.timestamp) +
-           "\" hostname=\"" + XmlText(suite.device) + "\">\n";
+    out += "  <testsuite name=\"" + XmlText(suite.device) + "\"" +
+           CountAttributes(CountOf(suite, steps.size())) + " time=\"" + Seconds(suite.micros) +
+           "\" timestamp=\"" + XmlText(suite.timestamp) + "\" hostname=\"" + XmlText(suite.device) +
+           "\">\n";
     if (suite.run->unreachable) {
         out += "    <testcase name=\"connect\" classname=\"" + className +
                "\" time=\"0.000\">\n      <error message=\"" +

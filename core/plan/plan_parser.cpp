@@ -85,8 +85,8 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 bool IsNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.' || c == ':';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == ':';
 }
 
 bool IsXmlName(std::string_view name) {
@@ -140,8 +140,8 @@ class LineParser {
 
   private:
     LineResult Bare(std::string_view keyword) {
-        m_step.kind = keyword == "login"    ? StepKind::Login
-                      : keyword == "logout" ? StepKind::Logout
+        m_step.kind = keyword == "login"     ? StepKind::Login
+                      : keyword == "logout"  ? StepKind::Logout
                       : keyword == "connect" ? StepKind::Connect
                                              : StepKind::Close;
         if (!Trim(m_rest).empty()) {
@@ -188,8 +188,8 @@ class LineParser {
         const auto source = Service(Unquote(row.substr(0, arrow)));
         const auto dest = Service(Unquote(row.substr(arrow + 1)));
         if (!source || !dest) {
-            const std::string unknown = Unquote(!source ? row.substr(0, arrow)
-                                                        : row.substr(arrow + 1));
+            const std::string unknown =
+                Unquote(!source ? row.substr(0, arrow) : row.substr(arrow + 1));
             return "unknown service " + Quoted(unknown) + " in splice row " + Quoted(row) +
                    " (services are 1 to 8 or their names)";
         }
@@ -302,8 +302,8 @@ class LineParser {
     }
 
     std::string ReadPath(std::string_view path) {
-        const std::string usage = "expect xpath takes /element/.../@attribute [= VALUE], not " +
-                                  Quoted(path);
+        const std::string usage =
+            "expect xpath takes /element/.../@attribute [= VALUE], not " + Quoted(path);
         if (path.size() < 2 || path.front() != '/') {
             return usage;
         }

@@ -81,15 +81,16 @@ class PlanRun {
     void Take(const PlanStep& step, StepResult& result) {
         switch (step.kind) {
             case StepKind::Login:
-                Exchange(BuildLoginRequest(m_in.user, m_in.password, m_in.firmware, m_in.now()).body,
-                         result);
+                Exchange(
+                    BuildLoginRequest(m_in.user, m_in.password, m_in.firmware, m_in.now()).body,
+                    result);
                 break;
             case StepKind::Logout:
                 Exchange(BuildLogoutRequest(m_session, m_in.firmware, m_in.now()), result);
                 break;
             case StepKind::Mux:
-                Exchange(BuildOutputMuxUpdate(static_cast<std::int16_t>(step.number - 1),
-                                              m_session, m_in.now()),
+                Exchange(BuildOutputMuxUpdate(static_cast<std::int16_t>(step.number - 1), m_session,
+                                              m_in.now()),
                          result);
                 break;
             case StepKind::Send:
@@ -179,8 +180,7 @@ class PlanRun {
                 return;
             }
             const auto kind = Exchange(
-                BuildGroomRequest(ids, call->allOut, m_in.firmware, m_session, m_in.now()),
-                result);
+                BuildGroomRequest(ids, call->allOut, m_in.firmware, m_session, m_in.now()), result);
             if (!kind) {
                 return;
             }
@@ -204,8 +204,8 @@ class PlanRun {
             case StepKind::ExpectId: {
                 const std::string id = ResponseIdOf(m_answer);
                 if (id != step.argument) {
-                    Fail(result, "the answer's id is " + Quote(id) + ", not " +
-                                     Quote(step.argument));
+                    Fail(result,
+                         "the answer's id is " + Quote(id) + ", not " + Quote(step.argument));
                 }
                 break;
             }
@@ -227,8 +227,8 @@ class PlanRun {
                 break;
             default:
                 if (m_answerMicros > static_cast<std::int64_t>(step.number) * 1000) {
-                    Fail(result, "the answer took " + Milliseconds(m_answerMicros) +
-                                     ", over " + std::to_string(step.number) + " ms");
+                    Fail(result, "the answer took " + Milliseconds(m_answerMicros) + ", over " +
+                                     std::to_string(step.number) + " ms");
                 }
                 break;
         }
@@ -257,8 +257,8 @@ class PlanRun {
             Fail(result, "the answer has no such node");
         } else if (query.compare && std::find(found.values.begin(), found.values.end(),
                                               query.value) == found.values.end()) {
-            Fail(result, "the node is " + Quote(found.values.front()) + ", not " +
-                             Quote(query.value));
+            Fail(result,
+                 "the node is " + Quote(found.values.front()) + ", not " + Quote(query.value));
         }
     }
 

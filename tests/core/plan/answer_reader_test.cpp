@@ -27,7 +27,7 @@ TEST(AnswerReader, WholeAnswersInAnySlicing) {
         EXPECT_EQ(answers[0], kAnswer);
         EXPECT_EQ(answers[1], kAnswer);
         EXPECT_TRUE(reader.Broken().empty());
-        EXPECT_FALSE(reader.HasPartial());
+        EXPECT_TRUE(reader.Pending().empty());
     }
 }
 
@@ -43,7 +43,8 @@ TEST(AnswerReader, BytesThatAreNoAnswerBreakTheReader) {
         {"HTTX", "the answer is not HTTP"},
         {std::string("\0\0", 2), "the answer is not HTTP"},
         {"HTTP/1.1 200 OK\r\n\r\n<a/>", "the answer has no Content-Length"},
-        {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", "the answer's Content-Length cannot be read"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n",
+         "the answer's Content-Length cannot be read"},
         {"HTTP/1.1 200 OK\r\nContent-Length: 9999999999\r\n\r\n",
          "the answer's Content-Length cannot be read"},
         {"HTTP/1.1 200 OK\r\nX: " + std::string(70000, 'x'), "the answer's head is over 64 KiB"},
@@ -62,7 +63,9 @@ TEST(AnswerReader, BodyAndStart) {
     EXPECT_EQ(AnswerBody(kAnswer), "<a/>\n");
     EXPECT_EQ(AnswerBody("no head end"), "");
     EXPECT_EQ(AnswerStart(kAnswer, 8), "HTTP/1.1");
-    EXPECT_EQ(AnswerStart(std::string("a\0b", 3)), "a\xE2\x90\x80" "b");
+    EXPECT_EQ(AnswerStart(std::string("a\0b", 3)),
+              "a\xE2\x90\x80"
+              "b");
 }
 
 }  // namespace

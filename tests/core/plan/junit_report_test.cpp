@@ -14,8 +14,7 @@ StepResult Step(StepOutcome outcome, std::string reason, std::string answer, std
 }
 
 TEST(JUnitReport, OneSuitePerDeviceOneCasePerStep) {
-    const ParsedPlan plan =
-        ParsePlan("login\nexpect status ok\nmux 1\n", ServiceNames{});
+    const ParsedPlan plan = ParsePlan("login\nexpect status ok\nmux 1\n", ServiceNames{});
     ASSERT_FALSE(plan.error);
     DeviceRun good;
     good.steps = {Step(StepOutcome::Passed, "", "", 1600), Step(StepOutcome::Passed, "", "", 0),

@@ -36,8 +36,7 @@ TEST(PlanParser, BadPlansNameTheirLineAndWhatIsWrong) {
          "unknown service 'Opera' in splice row 'Opera>1' (services are 1 to 8 or their names)"},
         {"splice all-in 0>1\n", 1,
          "unknown service '0' in splice row '0>1' (services are 1 to 8 or their names)"},
-        {"splice all-in 1>1 2>2 3>3 4>4 5>5 6>6 7>7 8>8 1>2\n", 1,
-         "a splice has at most 8 rows"},
+        {"splice all-in 1>1 2>2 3>3 4>4 5>5 6>6 7>7 8>8 1>2\n", 1, "a splice has at most 8 rows"},
         {"mux 5\n", 1, "mux takes a button 1, 2, 3 or 4, not '5'"},
         {"mux\n", 1, "mux takes a button 1, 2, 3 or 4, not ''"},
         {"mux 1 2\n", 1, "mux takes a button 1, 2, 3 or 4, not '1'"},
@@ -107,14 +106,14 @@ TEST(PlanParser, ReadsEveryStepWithItsLine) {
     ASSERT_EQ(plan.steps.size(), 16u);
 
     const std::vector<std::pair<int, StepKind>> kinds = {
-        {2, StepKind::Login},          {4, StepKind::ExpectStatus},
-        {5, StepKind::ExpectXPath},    {6, StepKind::ExpectXPath},
-        {7, StepKind::SpliceAllIn},    {8, StepKind::SpliceAllOut},
-        {9, StepKind::Mux},            {10, StepKind::Send},
-        {11, StepKind::ExpectId},      {12, StepKind::ExpectContains},
-        {13, StepKind::ExpectLacks},   {14, StepKind::ExpectWithin},
-        {15, StepKind::Wait},          {16, StepKind::Close},
-        {17, StepKind::Connect},       {18, StepKind::Logout},
+        {2, StepKind::Login},        {4, StepKind::ExpectStatus},
+        {5, StepKind::ExpectXPath},  {6, StepKind::ExpectXPath},
+        {7, StepKind::SpliceAllIn},  {8, StepKind::SpliceAllOut},
+        {9, StepKind::Mux},          {10, StepKind::Send},
+        {11, StepKind::ExpectId},    {12, StepKind::ExpectContains},
+        {13, StepKind::ExpectLacks}, {14, StepKind::ExpectWithin},
+        {15, StepKind::Wait},        {16, StepKind::Close},
+        {17, StepKind::Connect},     {18, StepKind::Logout},
     };
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         EXPECT_EQ(plan.steps[i].line, kinds[i].first) << i;

@@ -46,9 +46,11 @@ std::string Answer(const std::string& body) {
 
 LinkAnswer Ok(const std::string& id, const std::string& rest = "status=\"ok\">\r\n",
               std::int64_t micros = 1000) {
-    return LinkAnswer{true, Answer("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<response id=\"" +
-                                   id + "\" " + rest + "</response>\r\n"),
-                      {}, micros};
+    return LinkAnswer{true,
+                      Answer("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<response id=\"" + id +
+                             "\" " + rest + "</response>\r\n"),
+                      {},
+                      micros};
 }
 
 const std::string kLoginAnswerRest =
@@ -75,8 +77,8 @@ RunInputs Inputs(XPathEvaluator xpath = FixedXPath{{"ok"}}) {
     for (int n = 1; n <= 8; ++n) {
         typService& s = in.services[static_cast<std::size_t>(n - 1)];
         const std::string i = std::to_string(n);
-        s = typService{"S" + i, "1/" + i + "i", "000C", "102", "1/" + i + "o", "0008", i,
-                       false, "1/2i", "000C", "102"};
+        s = typService{"S" + i, "1/" + i + "i", "000C", "102",  "1/" + i + "o", "0008",
+                       i,       false,          "1/2i", "000C", "102"};
     }
     return in;
 }
@@ -126,8 +128,7 @@ TEST(PlanRunner, LaterRequestsCarryTheSessionTheLoginAnswerOpened) {
     ASSERT_EQ(link.sent.size(), 3u);
     EXPECT_NE(link.sent[1].find("sid=\"1-abc\""), std::string::npos);
     EXPECT_NE(link.sent[1].find("<manager id=\"M-7\" />"), std::string::npos);
-    EXPECT_NE(link.sent[1].find(" mpeg-output=\"standby\""), std::string::npos)
-        << link.sent[1];
+    EXPECT_NE(link.sent[1].find(" mpeg-output=\"standby\""), std::string::npos) << link.sent[1];
     EXPECT_NE(link.sent[2].find("<request id=\"G1004\""), std::string::npos) << link.sent[2];
     EXPECT_NE(link.sent[2].find(" sid=\"1-abc\""), std::string::npos);
     EXPECT_EQ(ExitCodeOf(run), 0);
@@ -254,7 +255,8 @@ TEST(PlanRunner, ExpectationsJudgeTheLastAnswer) {
     for (const ExpectCase& c : cases) {
         ScriptedLink link;
         link.answers = {Ok("G1000", kLoginAnswerRest, 1500)};
-        const DeviceRun run = RunText("login\n" + c.step + "\n", link, Inputs(FixedXPath{c.xpathValues}));
+        const DeviceRun run =
+            RunText("login\n" + c.step + "\n", link, Inputs(FixedXPath{c.xpathValues}));
         ASSERT_EQ(run.steps.size(), 2u);
         EXPECT_EQ(run.steps[1].outcome,
                   c.reason.empty() ? StepOutcome::Passed : StepOutcome::Failed)
@@ -270,7 +272,8 @@ TEST(PlanRunner, AnAnswerThatIsNoXmlFailsAnXPathExpectation) {
     ScriptedLink link;
     link.answers = {Ok("G1000")};
     FixedXPath broken{{}, false};
-    const DeviceRun run = RunText("login\nexpect xpath /response/@status = ok\n", link, Inputs(broken));
+    const DeviceRun run =
+        RunText("login\nexpect xpath /response/@status = ok\n", link, Inputs(broken));
     EXPECT_EQ(run.steps[1].reason, "the answer's body is not well-formed XML: bad tag");
 }
 
@@ -281,8 +284,7 @@ TEST(PlanRunner, SendTakesTheFileBodyAsItIs) {
     in.bodies["probe.xml"] = "<x/>\r\n";
     const DeviceRun run = RunText("send probe.xml\n", link, in);
     ASSERT_EQ(link.sent.size(), 1u);
-    EXPECT_EQ(link.sent[0].substr(link.sent[0].size() - 27),
-              "Content-Length: 6\r\n\r\n<x/>\r\n");
+    EXPECT_EQ(link.sent[0].substr(link.sent[0].size() - 27), "Content-Length: 6\r\n\r\n<x/>\r\n");
     EXPECT_EQ(ExitCodeOf(run), 0);
 }
 
