@@ -45,8 +45,8 @@ QString ReadDevices(const QStringList& to, const QString& devicesFile, RunOption
         return QStringLiteral("cannot read %1: %2").arg(devicesFile, file.errorString());
     }
     const QByteArray bytes = file.readAll();
-    const ParsedDeviceList list =
-        ParseDeviceList(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const ParsedDeviceList list = ParseDeviceList(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (list.error) {
         return QStringLiteral("%1:%2: %3")
             .arg(devicesFile)
@@ -79,8 +79,8 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     const auto outDir = Option("out-dir", "Writes one transcript per device, NAME.jsonl.", "DIR");
     const auto timeout = Option("timeout", "Waits at most MS for an answer (default 5000).", "MS");
     const auto quiet = Option("quiet", "Prints only failures and the summary.");
-    parser.addOptions({help, to, devices, settings, firmware, user, jobs, junit, out, outDir,
-                       timeout, quiet});
+    parser.addOptions(
+        {help, to, devices, settings, firmware, user, jobs, junit, out, outDir, timeout, quiet});
 
     for (const QString& argument : arguments) {
         if (argument == QStringLiteral("--password") ||
@@ -94,7 +94,10 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     }
     if (parser.isSet(help)) {
         QString text = parser.helpText();
-        text.replace(QCoreApplication::applicationFilePath(), QStringLiteral("kyr run"));
+        // The usage line names the program as it was started; say what to type.
+        const QString usage =
+            QStringLiteral("Usage: %1").arg(QCoreApplication::arguments().value(0));
+        text.replace(usage, QStringLiteral("Usage: kyr run"));
         return RunOptionsResult{std::nullopt, text, true};
     }
     const QStringList positional = parser.positionalArguments();

@@ -12,7 +12,8 @@ namespace kyr {
 // it finishes, labelled by device when there are several, whole lines only.
 class RunPrinter {
   public:
-    RunPrinter(bool labelled, bool quiet, std::FILE* out) : m_labelled(labelled), m_quiet(quiet), m_out(out) {}
+    RunPrinter(bool labelled, bool quiet, std::FILE* out)
+        : m_labelled(labelled), m_quiet(quiet), m_out(out) {}
 
     void Step(const std::string& device, const PlanStep& step, const StepResult& result);
     void Unreachable(const std::string& device, const std::string& reason);

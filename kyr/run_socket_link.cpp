@@ -42,9 +42,9 @@ std::string SocketLink::Open() {
     if (!m_socket->waitForConnected(m_timeoutMs)) {
         const bool late = m_socket->error() == QAbstractSocket::SocketTimeoutError ||
                           m_socket->state() != QAbstractSocket::UnconnectedState;
-        const std::string reason = late ? "no connection within " + std::to_string(m_timeoutMs) +
-                                              " ms"
-                                        : m_socket->errorString().toStdString();
+        const std::string reason =
+            late ? "no connection within " + std::to_string(m_timeoutMs) + " ms"
+                 : m_socket->errorString().toStdString();
         Event(std::string(kEventErrorPrefix) + reason);
         m_socket->abort();
         m_socket.reset();

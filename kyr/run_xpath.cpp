@@ -16,7 +16,7 @@ XPathFound EvaluateXPath(std::string_view body, const XPathQuery& query) {
     QXmlStreamReader xml(QByteArray(body.data(), static_cast<qsizetype>(body.size())));
 
     XPathFound found;
-    std::vector<QString> open;  // the names of the elements open now, outermost first
+    std::vector<QString> open;   // the names of the elements open now, outermost first
     std::size_t matchDepth = 0;  // while inside a matched element: its depth
     QString text;
     while (!xml.atEnd()) {

@@ -91,13 +91,11 @@ void KyrRunSimTest::aWholeSessionPasses() {
     QVERIFY(run.err.isEmpty());
 
     // The rows in order, each onto its own destination, then back.
-    for (const char* change : {"splice 1/1i/000C/102 -> 1/8o/0008/8",
-                               "splice 1/2i/000C/102 -> 1/7o/0008/7",
-                               "splice 1/3i/000C/102 -> 1/6o/0008/6",
-                               "splice 1/8i/000C/102 -> 1/8o/0008/8",
-                               "splice 1/7i/000C/102 -> 1/7o/0008/7",
-                               "splice 1/6i/000C/102 -> 1/6o/0008/6", "mux 0000 on 1/6o: active",
-                               "mux 0000 on 1/6o: standby", "logout: session "}) {
+    for (const char* change :
+         {"splice 1/1i/000C/102 -> 1/8o/0008/8", "splice 1/2i/000C/102 -> 1/7o/0008/7",
+          "splice 1/3i/000C/102 -> 1/6o/0008/6", "splice 1/8i/000C/102 -> 1/8o/0008/8",
+          "splice 1/7i/000C/102 -> 1/7o/0008/7", "splice 1/6i/000C/102 -> 1/6o/0008/6",
+          "mux 0000 on 1/6o: active", "mux 0000 on 1/6o: standby", "logout: session "}) {
         QVERIFY2(!sim.waitForLine(QString::fromLatin1(change)).isEmpty(), change);
     }
     QVERIFY(sim.isHealthy());
@@ -115,14 +113,16 @@ void KyrRunSimTest::faultsFailAtTheirStep_data() {
     // Login and two rows are answered, then the device hangs up mid-sweep.
     QTest::newRow("close after 3")
         << QStringList{QStringLiteral("--close-after"), QStringLiteral("3")}
-        << QStringLiteral("line 5: splice all-in 1>8 2>7 3>6: FAIL: the device closed the "
-                          "connection (")
+        << QStringLiteral(
+               "line 5: splice all-in 1>8 2>7 3>6: FAIL: the device closed the "
+               "connection (")
         << QStringLiteral("3 passed, 1 failed");
     // KYR_PASSWORD is unset: the login is refused and the expectation after it fails.
     QTest::newRow("wrong password")
         << QStringList{QStringLiteral("--password"), QStringLiteral("secret")}
-        << QStringLiteral("line 3: expect status ok: FAIL: the answer's status is \"error\", "
-                          "not \"ok\" (")
+        << QStringLiteral(
+               "line 3: expect status ok: FAIL: the answer's status is \"error\", "
+               "not \"ok\" (")
         << QStringLiteral("10 passed, 4 failed");
 }
 
@@ -134,9 +134,9 @@ void KyrRunSimTest::faultsFailAtTheirStep() {
     QVERIFY(sim.start(flags));
     PlanFolder folder;
     const QString plan = folder.write(QStringLiteral("session.plan"), kSessionPlan);
-    const KyrRun run = RunKyr({QStringLiteral("run"), plan, QStringLiteral("--to"),
-                               Address(sim.port()), QStringLiteral("--timeout"),
-                               QStringLiteral("300")});
+    const KyrRun run =
+        RunKyr({QStringLiteral("run"), plan, QStringLiteral("--to"), Address(sim.port()),
+                QStringLiteral("--timeout"), QStringLiteral("300")});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(FirstFailure(run).startsWith(failure), qPrintable(run.out));
     QCOMPARE(run.lines().last(), summary);
@@ -179,8 +179,7 @@ void KyrRunSimTest::anUnreachableDeviceExitsTwo() {
     PlanFolder folder;
     const QString plan = folder.write(QStringLiteral("p.plan"), "login\n");
     const quint16 port = ClosedPort();
-    const KyrRun run =
-        RunKyr({QStringLiteral("run"), plan, QStringLiteral("--to"), Address(port)});
+    const KyrRun run = RunKyr({QStringLiteral("run"), plan, QStringLiteral("--to"), Address(port)});
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.lines().value(0),
              QStringLiteral("FAIL: cannot connect to 127.0.0.1:%1: Connection refused").arg(port));
@@ -230,9 +229,9 @@ void KyrRunSimTest::eightDevicesGiveEightTestsuites() {
     const QString plan = folder.write(QStringLiteral("session.plan"), kSessionPlan);
     const QString list = folder.write(QStringLiteral("devices.txt"), devices);
     const QString junit = folder.path(QStringLiteral("report.xml"));
-    const KyrRun run = RunKyr({QStringLiteral("run"), plan, QStringLiteral("--devices"), list,
-                               QStringLiteral("--jobs"), QStringLiteral("8"),
-                               QStringLiteral("--junit"), junit});
+    const KyrRun run =
+        RunKyr({QStringLiteral("run"), plan, QStringLiteral("--devices"), list,
+                QStringLiteral("--jobs"), QStringLiteral("8"), QStringLiteral("--junit"), junit});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.lines().size(), 8 * kSessionSteps + 1);
     QCOMPARE(run.lines().last(), QStringLiteral("112 passed, 0 failed"));
@@ -269,10 +268,10 @@ void KyrRunSimTest::eightDevicesGiveEightTestsuites() {
         QCOMPARE(cases, kSessionSteps);
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-    QCOMPARE(suites, (QStringList{QStringLiteral("rx-1"), QStringLiteral("rx-2"),
-                                  QStringLiteral("rx-3"), QStringLiteral("rx-4"),
-                                  QStringLiteral("rx-5"), QStringLiteral("rx-6"),
-                                  QStringLiteral("rx-7"), QStringLiteral("rx-8")}));
+    QCOMPARE(suites,
+             (QStringList{QStringLiteral("rx-1"), QStringLiteral("rx-2"), QStringLiteral("rx-3"),
+                          QStringLiteral("rx-4"), QStringLiteral("rx-5"), QStringLiteral("rx-6"),
+                          QStringLiteral("rx-7"), QStringLiteral("rx-8")}));
     for (const auto& sim : sims) {
         QVERIFY(!sim->waitForLine(QStringLiteral("logout: session ")).isEmpty());
         QVERIFY(sim->isHealthy());
@@ -283,7 +282,8 @@ void KyrRunSimTest::theTranscriptNeverHoldsThePassword() {
     SimProcess sim;
     QVERIFY(sim.start({QStringLiteral("--password"), QStringLiteral("s3cret-Pw")}));
     PlanFolder folder;
-    const QString plan = folder.write(QStringLiteral("p.plan"), "login\nexpect status ok\nlogout\n");
+    const QString plan =
+        folder.write(QStringLiteral("p.plan"), "login\nexpect status ok\nlogout\n");
     const QString out = folder.path(QStringLiteral("session.jsonl"));
     const QString password = QStringLiteral("s3cret-Pw");
     const KyrRun run = RunKyr({QStringLiteral("run"), plan, QStringLiteral("--to"),
