@@ -74,16 +74,15 @@ MainWindow::MainWindow(std::filesystem::path settingsPath, QWidget* parent)
     m_statusTimer = new QTimer(this);
     m_statusTimer->setObjectName(QStringLiteral("timeStat"));
     m_statusTimer->setInterval(500);
-    m_link =
-        new DeviceLink(*m_socket, AddressBoxesOf(c), LinkStatusOf(c), m_state.gConnected, this);
+    m_link = new DeviceLink(*m_socket, AddressBoxesOf(c), LinkStatusOf(c), m_state.connected, this);
     m_intake = new Intake(*m_socket, RxPaneOf(c), m_state.session, this);
-    m_transmitter = std::make_unique<Transmitter>(*m_socket, AddressBoxesOf(c), TxPaneOf(c),
-                                                  m_state.gConnected);
+    m_transmitter =
+        std::make_unique<Transmitter>(*m_socket, AddressBoxesOf(c), TxPaneOf(c), m_state.connected);
     m_senders =
         std::make_unique<RequestSenders>(RequestInputsOf(c), m_state.session, *m_transmitter, this);
     m_sweeps =
-        std::make_unique<SpliceSweeps>(SpliceSelectorsOf(c), m_state.mSweepRow, *m_senders, this);
-    m_panel = std::make_unique<ServicePanel>(c.services, SpliceSelectorsOf(c), m_state.gServices,
+        std::make_unique<SpliceSweeps>(SpliceSelectorsOf(c), m_state.sweepCursor, *m_senders, this);
+    m_panel = std::make_unique<ServicePanel>(c.services, SpliceSelectorsOf(c), m_state.services,
                                              m_state.settingsPath, this);
 
     ConnectEvents();
@@ -102,7 +101,7 @@ void MainWindow::Load() {
             firmware.caption.data(), static_cast<qsizetype>(firmware.caption.size())));
     }
     m_controls.firmwareSelector->setCurrentIndex(kDefaultFirmwareIndex);
-    m_state.gServices = LoadServices(m_state.settingsPath);
+    m_state.services = LoadServices(m_state.settingsPath);
     m_panel->UpdateMirrorControls();
     m_panel->PopulateServicePanel();
 }
