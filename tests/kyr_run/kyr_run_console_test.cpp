@@ -125,11 +125,11 @@ void KyrRunConsoleTest::theSameRequestsAsTheConsole() {
                                       "splice all-out 1>8 2>7 3>6\n"
                                       "mux 1\nmux 2\nmux 3\nmux 4\n"
                                       "logout\n");
-    const auto run = kyr::test::RunKyr(
-        {QStringLiteral("run"), plan, QStringLiteral("--to"),
-         QStringLiteral("127.0.0.1:%1").arg(sim.port()), QStringLiteral("--settings"),
-         QString::fromStdString(ini.string()), QStringLiteral("--firmware"),
-         QStringLiteral("V 3.3 Build 2")});
+    const auto run =
+        kyr::test::RunKyr({QStringLiteral("run"), plan, QStringLiteral("--to"),
+                           QStringLiteral("127.0.0.1:%1").arg(sim.port()),
+                           QStringLiteral("--settings"), QString::fromStdString(ini.string()),
+                           QStringLiteral("--firmware"), QStringLiteral("V 3.3 Build 2")});
     QCOMPARE(run.exitCode, 0);
     QVERIFY(WaitForRequests(log, 24));
 
