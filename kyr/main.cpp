@@ -1,49 +1,51 @@
 #include <QCoreApplication>
-#include <QStringList>
-#include <cstdio>
+#include <QString>
 #include <cstring>
 
-#include "run_command.h"
+#include "kyr/cli_support.h"
+#include "kyr/commands.h"
 
 namespace {
 
-struct Subcommand {
-    const char* name;
-    int (*run)(const QStringList& arguments);
-    const char* about;
-};
-
-// One line per subcommand.
-constexpr Subcommand kSubcommands[] = {
-    {"run", kyr::RunCommand, "run a test plan against devices, with pass/fail and JUnit"},
-};
-
-int Usage(std::FILE* out, int code) {
-    std::fputs("usage: kyr SUBCOMMAND [--help] ...\n", out);
-    for (const Subcommand& s : kSubcommands) {
-        std::fprintf(out, "  %-8s %s\n", s.name, s.about);
+QString Overview() {
+    QString text = QStringLiteral(
+        "Usage: kyr COMMAND [options]\n"
+        "Companion tools of the KYR-1000 XML test console: transcripts of what went\n"
+        "over the wire, recorded, replayed, resent and compared.\n\nCommands:\n");
+    for (int i = 0; i < kyr::cli::CommandCount(); ++i) {
+        const kyr::cli::Command& c = kyr::cli::Commands()[i];
+        text += QStringLiteral("  %1  %2\n")
+                    .arg(QString::fromLatin1(c.name), -8)
+                    .arg(QString::fromLatin1(c.summary));
     }
-    return code;
+    text += QStringLiteral("\n'kyr COMMAND --help' describes one command.");
+    return text;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kyr"));
     QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    if (arguments.isEmpty()) {
-        return Usage(stderr, 2);
+    if (arguments.size() < 2) {
+        kyr::cli::PrintError(Overview());
+        return 2;
     }
-    const QString name = arguments.takeFirst();
-    if (name == QStringLiteral("--help") || name == QStringLiteral("help")) {
-        return Usage(stdout, 0);
+    const QString name = arguments.at(1);
+    if (name == QStringLiteral("--help") || name == QStringLiteral("-h") ||
+        name == QStringLiteral("help")) {
+        kyr::cli::PrintLine(Overview());
+        return 0;
     }
-    for (const Subcommand& s : kSubcommands) {
-        if (name == QString::fromLatin1(s.name)) {
-            return s.run(arguments);
+    for (int i = 0; i < kyr::cli::CommandCount(); ++i) {
+        const kyr::cli::Command& c = kyr::cli::Commands()[i];
+        if (name == QString::fromLatin1(c.name)) {
+            arguments.removeAt(1);
+            arguments[0] = QStringLiteral("kyr ") + name;
+            return c.run(arguments);
         }
     }
-    std::fprintf(stderr, "kyr: unknown subcommand '%s'\n", name.toLocal8Bit().constData());
-    return Usage(stderr, 2);
+    kyr::cli::PrintError(QStringLiteral("kyr: unknown command '%1'\n").arg(name) + Overview());
+    return 2;
 }

@@ -1,4 +1,4 @@
-#include "run_command.h"
+#include "kyr/run_command.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,13 +11,14 @@
 #include "config/ini_file.h"
 #include "config/service_table.h"
 #include "console/local_clock.h"
+#include "kyr/commands.h"
+#include "kyr/run_fleet.h"
+#include "kyr/run_options.h"
+#include "kyr/run_printer.h"
+#include "kyr/run_xpath.h"
 #include "plan/junit_report.h"
 #include "plan/plan_files.h"
 #include "plan/plan_parser.h"
-#include "run_fleet.h"
-#include "run_options.h"
-#include "run_printer.h"
-#include "run_xpath.h"
 
 namespace kyr {
 namespace {
@@ -124,6 +125,14 @@ QString WriteJUnit(const RunOptions& options, const std::vector<PlanStep>& steps
 }
 
 }  // namespace
+
+namespace cli {
+
+int RunTestPlan(const QStringList& arguments) {
+    return RunCommand(arguments.mid(1));  // after "kyr run"
+}
+
+}  // namespace cli
 
 int RunCommand(const QStringList& arguments) {
     const RunOptionsResult parsed = ParseRunOptions(arguments);

@@ -1,4 +1,4 @@
-#include "run_fleet.h"
+#include "kyr/run_fleet.h"
 
 #include <QDir>
 #include <QThread>
@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "kyr/run_socket_link.h"
 #include "kyr_version.h"
-#include "run_socket_link.h"
 #include "transcript/iso_time.h"
 #include "transcript/transcript_recorder.h"
 #include "transcript/transcript_writer.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "kyr/run_options.h"
+#include "kyr/run_printer.h"
 #include "plan/plan_runner.h"
-#include "run_options.h"
-#include "run_printer.h"
 
 namespace kyr {
 

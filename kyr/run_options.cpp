@@ -1,4 +1,4 @@
-#include "run_options.h"
+#include "kyr/run_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

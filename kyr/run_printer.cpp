@@ -1,4 +1,4 @@
-#include "run_printer.h"
+#include "kyr/run_printer.h"
 
 #include "link/rx_text.h"
 

@@ -1,4 +1,4 @@
-#include "run_socket_link.h"
+#include "kyr/run_socket_link.h"
 
 #include <QThread>
 #include <algorithm>

@@ -15,7 +15,7 @@ namespace kyr {
 // byte), so a password value is never written in part, in clear. Inside a
 // value nothing is held: a byte is masked as soon as it is seen.
 class PasswordMasker {
-public:
+  public:
     std::string Feed(std::string_view bytes);
 
     // What is still held back (never a password byte); call when the
@@ -24,9 +24,9 @@ public:
 
     std::size_t HeldBytes() const { return held_.size(); }
 
-private:
-    std::string held_;    // a possible start of the attribute name
-    char quote_ = '\0';   // inside a value: the quote that ends it
+  private:
+    std::string held_;   // a possible start of the attribute name
+    char quote_ = '\0';  // inside a value: the quote that ends it
 };
 
 }  // namespace kyr

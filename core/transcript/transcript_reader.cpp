@@ -11,7 +11,7 @@ namespace {
 
 // Takes lines one at a time and checks each against the lines before it.
 class LineChecker {
-public:
+  public:
     explicit LineChecker(const std::string& fileName) { result_.error.file = fileName; }
 
     // A whole line (it had its "\n"). False once the file is known to be bad.
@@ -59,7 +59,7 @@ public:
 
     TranscriptReadResult Failed() { return std::move(result_); }
 
-private:
+  private:
     bool InOrder(const Record& r, std::string& error) const {
         const auto& records = result_.transcript.records;
         if (records.empty()) {

@@ -7,12 +7,16 @@
 
 namespace kyr {
 
-TranscriptRecorder::Clock TranscriptRecorder::SystemClock() { return {MonotonicUs, WallClockMs}; }
+TranscriptRecorder::Clock TranscriptRecorder::SystemClock() {
+    return {MonotonicUs, WallClockMs};
+}
 
 TranscriptRecorder::TranscriptRecorder(Sink sink, Clock clock)
     : sink_(std::move(sink)), clock_(std::move(clock)) {}
 
-std::uint64_t TranscriptRecorder::NewConnection() { return ++lastConn_; }
+std::uint64_t TranscriptRecorder::NewConnection() {
+    return ++lastConn_;
+}
 
 void TranscriptRecorder::Tx(std::uint64_t conn, std::string_view bytes) {
     std::string safe = maskers_[conn].Feed(bytes);

@@ -17,7 +17,7 @@ namespace kyr {
 // is the wall clock. tx bytes are masked per connection (PasswordMasker), so
 // the sink never sees a password. Not thread-safe: one event loop drives it.
 class TranscriptRecorder {
-public:
+  public:
     using Sink = std::function<void(const Record&)>;
     struct Clock {
         std::function<std::int64_t()> monotonicUs;
@@ -43,7 +43,7 @@ public:
 
     std::uint64_t RecordCount() const { return seq_; }
 
-private:
+  private:
     void Emit(std::uint64_t conn, Direction dir, std::string data, std::string_view event);
 
     Sink sink_;

@@ -7,7 +7,9 @@
 
 namespace kyr {
 
-TranscriptWriter::~TranscriptWriter() { Close(); }
+TranscriptWriter::~TranscriptWriter() {
+    Close();
+}
 
 bool TranscriptWriter::Open(const std::string& path, const TranscriptHeader& header,
                             std::string& error) {
@@ -37,8 +39,8 @@ bool TranscriptWriter::Append(const Record& record) {
 }
 
 bool TranscriptWriter::WriteLine(const std::string& line) {
-    const bool ok = std::fwrite(line.data(), 1, line.size(), file_) == line.size() &&
-                    std::fflush(file_) == 0;
+    const bool ok =
+        std::fwrite(line.data(), 1, line.size(), file_) == line.size() && std::fflush(file_) == 0;
     if (!ok) {
         lastError_ = path_ + ": " + std::strerror(errno);
         std::fclose(file_);

@@ -10,7 +10,7 @@ namespace kyr {
 // Writes a transcript file line by line, flushing after every line, so a
 // session cut short by a crash is still readable up to its last whole line.
 class TranscriptWriter {
-public:
+  public:
     TranscriptWriter() = default;
     ~TranscriptWriter();
     TranscriptWriter(const TranscriptWriter&) = delete;
@@ -28,7 +28,7 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& LastError() const { return lastError_; }
 
-private:
+  private:
     bool WriteLine(const std::string& line);
 
     std::FILE* file_ = nullptr;

@@ -15,18 +15,18 @@
 
 namespace {
 
-const kyr::ServiceNames kNames = {"News", "Sport", "Service 3", "Film",
-                                  "Service_5", "Kids", "Music", "Weather"};
+const kyr::ServiceNames kNames = {"News",      "Sport", "Service 3", "Film",
+                                  "Service_5", "Kids",  "Music",     "Weather"};
 
 bool IsExpectation(kyr::StepKind kind) {
     return kind >= kyr::StepKind::ExpectId && kind <= kyr::StepKind::ExpectWithin;
 }
 
 bool SameStep(const kyr::PlanStep& a, const kyr::PlanStep& b) {
-    if (a.kind != b.kind || a.text != b.text || a.number != b.number ||
-        a.argument != b.argument || a.rows.size() != b.rows.size() ||
-        a.xpath.elements != b.xpath.elements || a.xpath.attribute != b.xpath.attribute ||
-        a.xpath.compare != b.xpath.compare || a.xpath.value != b.xpath.value) {
+    if (a.kind != b.kind || a.text != b.text || a.number != b.number || a.argument != b.argument ||
+        a.rows.size() != b.rows.size() || a.xpath.elements != b.xpath.elements ||
+        a.xpath.attribute != b.xpath.attribute || a.xpath.compare != b.xpath.compare ||
+        a.xpath.value != b.xpath.value) {
         return false;
     }
     for (std::size_t i = 0; i < a.rows.size(); ++i) {

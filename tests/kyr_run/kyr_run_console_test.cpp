@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "console_driver.h"
-#include "kyr_process.h"
+#include "kyr_run_process.h"
 #include "sim_process.h"
 
 using kyr::sim::test::kPatience;
@@ -67,6 +67,19 @@ QStringList Comparable(const QList<Received>& requests, const QString& peer) {
     return texts;
 }
 
+// Where two request texts part, for the failure message.
+QString Difference(int index, const QString& console, const QString& kyr) {
+    qsizetype at = 0;
+    while (at < console.size() && at < kyr.size() && console[at] == kyr[at]) {
+        ++at;
+    }
+    return QStringLiteral("request %1 differs at %2:\nconsole: %3\nkyr run: %4")
+        .arg(index)
+        .arg(at)
+        .arg(console.mid(std::max<qsizetype>(0, at - 60), 160),
+             kyr.mid(std::max<qsizetype>(0, at - 60), 160));
+}
+
 // True once the log holds `count` requests; the event loop keeps running meanwhile.
 bool WaitForRequests(const QString& logFile, int count) {
     QDeadlineTimer deadline(kPatience);
@@ -103,12 +116,16 @@ void KyrRunConsoleTest::theSameRequestsAsTheConsole() {
             c.select(QStringLiteral("cmbSrc_%1").arg(r), r + 1);
             c.select(QStringLiteral("cmbDes_%1").arg(r), 8 - r);
         }
+        // Each sweep runs to its end before the next button (the third answer
+        // moves the cursor from row index 2 to 3): an answer still on its way
+        // would continue the sweep the next click started.
+        const auto swept = [&] { return c.window().State().sweepCursor.Row() == 3; };
         c.click(QStringLiteral("cmbSplice"));
         QVERIFY(sent(4));
-        QVERIFY(!sim.waitForLine(QStringLiteral("splice 1/3i/000C/102 -> 1/6o/0008/6")).isEmpty());
+        QVERIFY(QTest::qWaitFor(swept, kPatience));
         c.click(QStringLiteral("cmdHome"));
         QVERIFY(sent(7));
-        QVERIFY(!sim.waitForLine(QStringLiteral("splice 1/6i/000C/102 -> 1/6o/0008/6")).isEmpty());
+        QVERIFY(QTest::qWaitFor(swept, kPatience));
         for (int i = 0; i < 4; ++i) {
             c.click(QStringLiteral("Command1_%1").arg(i));
             QVERIFY(sent(8 + i));
@@ -141,7 +158,7 @@ void KyrRunConsoleTest::theSameRequestsAsTheConsole() {
     const QStringList kyr = Comparable(all, kyrPeer);
     QCOMPARE(console.size(), 12);
     for (int i = 0; i < console.size(); ++i) {
-        QCOMPARE(kyr.value(i), console[i]);
+        QVERIFY2(kyr.value(i) == console[i], qPrintable(Difference(i, console[i], kyr.value(i))));
     }
     // The dialect of the chosen firmware is what both sent.
     QVERIFY(console[1].contains(QStringLiteral("protocol-version=\"2.3\"")));

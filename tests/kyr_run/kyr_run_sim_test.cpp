@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
-#include "kyr_process.h"
+#include "kyr_run_process.h"
 #include "loopback_peer.h"
 #include "sim_process.h"
 #include "transcript/transcript_reader.h"

@@ -1,4 +1,4 @@
-#include "run_xpath.h"
+#include "kyr/run_xpath.h"
 
 #include <gtest/gtest.h>
 

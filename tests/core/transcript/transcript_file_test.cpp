@@ -87,7 +87,8 @@ TEST(TranscriptFile, ReadsWhatWasWritten) {
 TEST(TranscriptFile, MissingFileIsAnError) {
     const TranscriptReadResult r = ReadTranscriptFile("/nonexistent-dir/none.jsonl");
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error.Text(), "/nonexistent-dir/none.jsonl: cannot be read: No such file or directory");
+    EXPECT_EQ(r.error.Text(),
+              "/nonexistent-dir/none.jsonl: cannot be read: No such file or directory");
 }
 
 struct TextCase {

@@ -91,9 +91,11 @@ TEST(TranscriptLine, BadRecordsSayWhatIsWrong) {
         {"{\"seq\":1,\"t_us\":0,\"time\":\"t\",\"conn\":1,\"dir\":\"event\"}", "missing \"event\""},
         {"{\"seq\":1,\"t_us\":0,\"time\":\"t\",\"conn\":1,\"dir\":\"rx\",\"data\":\"YQ==\"}",
          "missing \"len\""},
-        {"{\"seq\":1,\"t_us\":0,\"time\":\"t\",\"conn\":1,\"dir\":\"rx\",\"len\":1,\"data\":\"YQ\"}",
+        {"{\"seq\":1,\"t_us\":0,\"time\":\"t\",\"conn\":1,\"dir\":\"rx\",\"len\":1,\"data\":"
+         "\"YQ\"}",
          "\"data\" is not base64"},
-        {"{\"seq\":1,\"t_us\":0,\"time\":\"t\",\"conn\":1,\"dir\":\"rx\",\"len\":2,\"data\":\"YQ==\"}",
+        {"{\"seq\":1,\"t_us\":0,\"time\":\"t\",\"conn\":1,\"dir\":\"rx\",\"len\":2,\"data\":\"YQ=="
+         "\"}",
          "\"len\" is 2 but \"data\" holds 1 bytes"},
         {"{\"a\":[[[[[[[[[[1]]]]]]]]]]}", "not a transcript line: nested too deeply"},
     };

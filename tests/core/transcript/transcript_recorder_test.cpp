@@ -49,7 +49,8 @@ TEST(TranscriptRecorder, NumbersTimesAndMasks) {
         "\"len\":4,\"data\":\"KiIvPg==\"}\n",
         "{\"seq\":4,\"t_us\":250,\"time\":\"2024-03-05T09:07:03.121Z\",\"conn\":1,\"dir\":\"rx\","
         "\"len\":2,\"data\":\"b2s=\"}\n",
-        "{\"seq\":5,\"t_us\":250,\"time\":\"2024-03-05T09:07:03.121Z\",\"conn\":1,\"dir\":\"event\","
+        "{\"seq\":5,\"t_us\":250,\"time\":\"2024-03-05T09:07:03.121Z\",\"conn\":1,\"dir\":"
+        "\"event\","
         "\"event\":\"closed\"}\n",
     };
     EXPECT_EQ(f.lines, expected);
@@ -60,11 +61,12 @@ TEST(TranscriptRecorder, HeldBytesComeOutAtTheEndAndConnectionsAreApart) {
     const std::uint64_t a = f.recorder.NewConnection();
     const std::uint64_t b = f.recorder.NewConnection();
     EXPECT_EQ(b, 2u);
-    f.recorder.Tx(a, "x pass");          // "pass" held on a
-    f.recorder.Tx(b, "word=\"q\"");      // not a password on b: a's hold is a's own
+    f.recorder.Tx(a, "x pass");      // "pass" held on a
+    f.recorder.Tx(b, "word=\"q\"");  // not a password on b: a's hold is a's own
     f.recorder.EndConnection(a);
     ASSERT_EQ(f.lines.size(), 3u);
-    EXPECT_NE(f.lines[0].find("\"conn\":1,\"dir\":\"tx\",\"len\":2,\"data\":\"eCA=\""), std::string::npos);
+    EXPECT_NE(f.lines[0].find("\"conn\":1,\"dir\":\"tx\",\"len\":2,\"data\":\"eCA=\""),
+              std::string::npos);
     EXPECT_NE(f.lines[1].find("\"conn\":2,\"dir\":\"tx\",\"len\":8,\"data\":\"d29yZD0icSI=\""),
               std::string::npos);
     EXPECT_NE(f.lines[2].find("\"conn\":1,\"dir\":\"tx\",\"len\":4,\"data\":\"cGFzcw==\""),

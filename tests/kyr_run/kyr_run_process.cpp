@@ -1,4 +1,4 @@
-#include "kyr_process.h"
+#include "kyr_run_process.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
