@@ -22,3 +22,8 @@ echo "Running the console end to end..."
 "$bin/kyr-e2e-bench" "$@" >"$out/e2e.tsv"
 echo
 python3 bench/make_table.py "$out/e2e.tsv" "$out/core.json"
+
+echo
+echo "kyr run, a 1,000-request plan, against curl and Python (bench/run/run_plan_bench.py):"
+cmake --build --preset bench --target kyr kyr-sim >/dev/null
+python3 bench/run/run_plan_bench.py build/bench
