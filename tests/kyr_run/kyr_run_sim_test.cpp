@@ -71,6 +71,8 @@ class KyrRunSimTest : public QObject {
     void garbageAnswersFailTheStep();
     void eightDevicesGiveEightTestsuites();
     void theTranscriptNeverHoldsThePassword();
+    void aReconnectAndARawRequestFromAFile();
+    void quietPrintsOnlyFailuresAndTheSummary();
 };
 
 void KyrRunSimTest::aWholeSessionPasses() {
@@ -308,6 +310,55 @@ void KyrRunSimTest::theTranscriptNeverHoldsThePassword() {
     QVERIFY(received.find("session sid=") != std::string::npos);
     QCOMPARE(read.transcript.records.front().event, std::string("connect"));
     QCOMPARE(read.transcript.records.back().event, std::string("closed"));
+}
+
+void KyrRunSimTest::aReconnectAndARawRequestFromAFile() {
+    SimProcess sim;
+    QVERIFY(sim.start());
+    PlanFolder folder;
+    // A logout body of the operator's own, sent as it is: the simulator
+    // answers an unknown session with an error.
+    folder.write(QStringLiteral("own-logout.xml"),
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                 "<request id=\"G1004\" origin=\"gui\" destination=\"device\" command=\"remove\""
+                 " category=\"login\" protocol-version=\"5.0\" platform-name=\"KYR-1000\">\r\n"
+                 "  <session sid=\"no-such-session\" />\r\n</request>\r\n");
+    const QString plan = folder.write(QStringLiteral("p.plan"),
+                                      "login\n"
+                                      "close\n"
+                                      "wait 20\n"
+                                      "connect\n"
+                                      "send own-logout.xml\n"
+                                      "expect id G1004\n"
+                                      "expect status error\n"
+                                      "expect xpath /response/@reason\n"
+                                      "login\n"
+                                      "expect within 2000ms\n");
+    const KyrRun run =
+        RunKyr({QStringLiteral("run"), plan, QStringLiteral("--to"), Address(sim.port())});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.lines().last(), QStringLiteral("10 passed, 0 failed"));
+    // Two connections, one after the other.
+    QVERIFY(!sim.waitForLine(QStringLiteral("connection from")).isEmpty());
+    QVERIFY(!sim.waitForLine(QStringLiteral("closed")).isEmpty());
+    QVERIFY(!sim.waitForLine(QStringLiteral("connection from")).isEmpty());
+    QVERIFY(!sim.waitForLine(QStringLiteral("login Admin: session ")).isEmpty());
+}
+
+void KyrRunSimTest::quietPrintsOnlyFailuresAndTheSummary() {
+    SimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--password"), QStringLiteral("secret")}));
+    PlanFolder folder;
+    const QString plan = folder.write(QStringLiteral("session.plan"), kSessionPlan);
+    const KyrRun run = RunKyr({QStringLiteral("run"), plan, QStringLiteral("--to"),
+                               Address(sim.port()), QStringLiteral("--quiet")});
+    QCOMPARE(run.exitCode, 1);
+    const QStringList lines = run.lines();
+    QCOMPARE(lines.size(), 5);
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY2(lines[i].contains(QStringLiteral(": FAIL: ")), qPrintable(lines[i]));
+    }
+    QCOMPARE(lines.last(), QStringLiteral("10 passed, 4 failed"));
 }
 
 QTEST_GUILESS_MAIN(KyrRunSimTest)
