@@ -66,19 +66,9 @@ struct IniLoadResult {
 
 IniLoadResult LoadIniDocument(const std::filesystem::path& path);
 
-// The value of key in section, or defaultValue when the file, the section or
-// the key is missing (or the file cannot be read). A key present with an empty
-// value gives "". Nothing is trimmed.
-std::string ReadIniValue(const std::filesystem::path& path, std::string_view section,
-                         std::string_view key, std::string_view defaultValue);
-
-// Changes one key of the file (creating the file, section or key where
-// missing) and writes the file back with ReplaceFileAtomically.
-WriteResult WriteIniValue(const std::filesystem::path& path, std::string_view section,
-                          std::string_view key, std::string_view value);
-
-// Writes bytes to a new file of a unique name in path's folder, flushes it and
-// renames it over path in one step. On any failure the new file is removed and
+// Writes bytes to a new file of a unique name in path's folder, hands them to
+// the system (the stream is flushed; nothing asks the disk to sync) and renames
+// the new file over path in one step. On any failure the new file is removed and
 // the old file at path stays as it was, byte for byte. A path taken by a folder
 // or by a file that may not be written is a failure.
 WriteResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);

@@ -1,26 +1,18 @@
 #include <QLabel>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
 
 #include "console_driver.h"
 #include "loopback_peer.h"
 #include "message_box_watcher.h"
+#include "refused_port.h"
 
 using kyr::test::ConsoleDriver;
 using kyr::test::LoopbackPeer;
 using kyr::test::MessageBoxWatcher;
+using kyr::test::RefusedPort;
 
 namespace {
-
-// A loopback port on which nothing listens.
-quint16 RefusedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 const QString kStat = QStringLiteral("lblStat");
 const QString kPromptStart =
