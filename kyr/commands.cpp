@@ -9,6 +9,8 @@ namespace {
 const Command kCommands[] = {
     {"record", "forward a client to a device and record both directions", RunRecord},
     {"serve", "play a device from a transcript", RunServe},
+    {"resend", "send a transcript's requests again and compare the answers", RunResend},
+    {"diff", "compare two transcripts exchange by exchange", RunDiff},
     {"show", "print a transcript for a person", RunShow},
     {"run", "run a test plan against devices: pass or fail, JUnit", RunTestPlan},
 };

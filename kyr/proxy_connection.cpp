@@ -58,6 +58,8 @@ void ProxyConnection::PumpToDevice() {
     while (client_->bytesAvailable() > 0 && device_->bytesToWrite() < kWindow) {
         const QByteArray bytes = client_->read(kWindow - device_->bytesToWrite());
         device_->write(bytes);
+        // Sent now, before the recording work, not when the loop next runs.
+        device_->flush();
         recorder_.Tx(conn_, View(bytes));
         reporter_.Tx(View(bytes), MonotonicUs());
     }
@@ -70,6 +72,7 @@ void ProxyConnection::PumpToClient() {
     while (device_->bytesAvailable() > 0 && client_->bytesToWrite() < kWindow) {
         const QByteArray bytes = device_->read(kWindow - client_->bytesToWrite());
         client_->write(bytes);
+        client_->flush();
         recorder_.Rx(conn_, View(bytes));
         reporter_.Rx(View(bytes), MonotonicUs());
     }

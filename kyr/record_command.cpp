@@ -8,9 +8,9 @@
 #include "kyr/proxy_connection.h"
 #include "kyr/quit_on_signal.h"
 #include "kyr_version.h"
+#include "transcript/background_writer.h"
 #include "transcript/iso_time.h"
 #include "transcript/transcript_recorder.h"
-#include "transcript/transcript_writer.h"
 
 namespace kyr::cli {
 namespace {
@@ -77,7 +77,8 @@ int RunRecord(const QStringList& arguments) {
         return exitCode;
     }
 
-    TranscriptWriter writer;
+    // Lines are made and written on a thread of their own: forwarding never waits for the disk.
+    BackgroundTranscriptWriter writer;
     std::string error;
     const TranscriptHeader header{1, IsoUtcMs(WallClockMs()), ToolText(command).toStdString(),
                                   options->device.Text().toStdString()};
@@ -116,7 +117,10 @@ int RunRecord(const QStringList& arguments) {
             c->Shut();
         }
     }
-    writer.Close();
+    if (!writer.Close() && !writeFailed) {
+        writeFailed = true;
+        PrintError(command + QStringLiteral(": ") + QString::fromStdString(writer.LastError()));
+    }
     return writeFailed ? 2 : code;
 }
 

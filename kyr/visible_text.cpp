@@ -103,7 +103,9 @@ QString PrettyXml(const QByteArray& body) {
         if (reader.hasError()) {
             return {};
         }
-        if (reader.isWhitespace() || reader.isEndDocument()) {
+        // The declaration is shown only when the body has one.
+        if (reader.isWhitespace() || reader.isEndDocument() ||
+            (reader.isStartDocument() && reader.documentVersion().isEmpty())) {
             continue;
         }
         sawElement = sawElement || reader.isStartElement();

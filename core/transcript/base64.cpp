@@ -31,17 +31,24 @@ int DecodeChar(char c) {
 
 std::string EncodeBase64(std::string_view bytes) {
     std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    AppendBase64(bytes, out);
+    return out;
+}
+
+void AppendBase64(std::string_view bytes, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + (bytes.size() + 2) / 3 * 4);
+    char* p = out.data() + start;
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t n =
             static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16 |
             static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8 |
             static_cast<unsigned char>(bytes[i + 2]);
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += kAlphabet[n >> 6 & 63];
-        out += kAlphabet[n & 63];
+        *p++ = kAlphabet[n >> 18 & 63];
+        *p++ = kAlphabet[n >> 12 & 63];
+        *p++ = kAlphabet[n >> 6 & 63];
+        *p++ = kAlphabet[n & 63];
     }
     const std::size_t rest = bytes.size() - i;
     if (rest > 0) {
@@ -49,12 +56,11 @@ std::string EncodeBase64(std::string_view bytes) {
         if (rest == 2) {
             n |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
         }
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += rest == 2 ? kAlphabet[n >> 6 & 63] : '=';
-        out += '=';
+        *p++ = kAlphabet[n >> 18 & 63];
+        *p++ = kAlphabet[n >> 12 & 63];
+        *p++ = rest == 2 ? kAlphabet[n >> 6 & 63] : '=';
+        *p++ = '=';
     }
-    return out;
 }
 
 std::optional<std::string> DecodeBase64(std::string_view text) {

@@ -10,8 +10,8 @@ namespace {
 
 struct ConnectionState {
     HttpStreamFramer framer;
-    std::string partial;              // bytes of the request being sent
-    std::size_t last = SIZE_MAX;      // index of this connection's latest exchange
+    std::string partial;          // bytes of the request being sent
+    std::size_t last = SIZE_MAX;  // index of this connection's latest exchange
 };
 
 void TakeTx(const Record& r, ConnectionState& c, std::vector<Exchange>& out) {

@@ -57,7 +57,8 @@ std::int64_t DeclaredContentLength(std::string_view head) {
 
 std::string_view HttpBodyOf(std::string_view message) {
     const std::size_t at = message.find(kEndOfHead);
-    return at == std::string_view::npos ? std::string_view{} : message.substr(at + kEndOfHead.size());
+    return at == std::string_view::npos ? std::string_view{}
+                                        : message.substr(at + kEndOfHead.size());
 }
 
 std::vector<HttpStreamFramer::Message> HttpStreamFramer::Feed(std::string_view piece) {
@@ -91,8 +92,8 @@ std::vector<HttpStreamFramer::Message> HttpStreamFramer::Feed(std::string_view p
         } else {
             const std::uint64_t take = std::min<std::uint64_t>(piece.size() - i, bodyLeft_);
             if (bodyStart_.size() < kBodyStart) {
-                bodyStart_.append(piece.substr(i, std::min<std::size_t>(
-                                                      take, kBodyStart - bodyStart_.size())));
+                bodyStart_.append(
+                    piece.substr(i, std::min<std::size_t>(take, kBodyStart - bodyStart_.size())));
             }
             bodyLeft_ -= take;
             size_ += take;

@@ -16,7 +16,7 @@ namespace kyr {
 // that outgrows the bound, or a length that cannot be read, ends framing: the
 // rest of the stream is one message that never completes.
 class HttpStreamFramer {
-public:
+  public:
     static constexpr std::size_t kMaxHead = 64 * 1024;
     static constexpr std::size_t kBodyStart = 4096;
 
@@ -34,7 +34,7 @@ public:
     std::uint64_t PendingBytes() const { return size_; }
     bool Lost() const { return lost_; }
 
-private:
+  private:
     void EndHead();
 
     std::string head_;

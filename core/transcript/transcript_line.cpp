@@ -172,19 +172,36 @@ std::string HeaderLine(const TranscriptHeader& header) {
 }
 
 std::string RecordLine(const Record& record) {
-    OrderedJson j;
-    j["seq"] = record.seq;
-    j["t_us"] = record.tUs;
-    j["time"] = record.time;
-    j["conn"] = record.conn;
-    j["dir"] = DirectionText(record.dir);
     if (record.dir == Direction::Event) {
+        OrderedJson j;
+        j["seq"] = record.seq;
+        j["t_us"] = record.tUs;
+        j["time"] = record.time;
+        j["conn"] = record.conn;
+        j["dir"] = DirectionText(record.dir);
         j["event"] = record.event;
-    } else {
-        j["len"] = record.data.size();
-        j["data"] = EncodeBase64(record.data);
+        return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
     }
-    return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    // Bytes records are most of a transcript and can be large: written
+    // directly, as the same JSON the library would write. Only the time text
+    // can need escaping (the recorder's own is plain ASCII); base64 never does.
+    const std::string time = Json(record.time).dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string line;
+    line.reserve(112 + time.size() + (record.data.size() + 2) / 3 * 4);
+    line += "{\"seq\":";
+    line += std::to_string(record.seq);
+    line += ",\"t_us\":";
+    line += std::to_string(record.tUs);
+    line += ",\"time\":";
+    line += time;
+    line += ",\"conn\":";
+    line += std::to_string(record.conn);
+    line += record.dir == Direction::Tx ? ",\"dir\":\"tx\",\"len\":" : ",\"dir\":\"rx\",\"len\":";
+    line += std::to_string(record.data.size());
+    line += ",\"data\":\"";
+    AppendBase64(record.data, line);
+    line += "\"}\n";
+    return line;
 }
 
 std::optional<TranscriptHeader> ParseHeaderLine(std::string_view line, std::string& error) {

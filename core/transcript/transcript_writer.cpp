@@ -38,15 +38,33 @@ bool TranscriptWriter::Append(const Record& record) {
     return WriteLine(RecordLine(record));
 }
 
-bool TranscriptWriter::WriteLine(const std::string& line) {
-    const bool ok =
-        std::fwrite(line.data(), 1, line.size(), file_) == line.size() && std::fflush(file_) == 0;
-    if (!ok) {
-        lastError_ = path_ + ": " + std::strerror(errno);
-        std::fclose(file_);
-        file_ = nullptr;
+bool TranscriptWriter::AppendUnflushed(const Record& record) {
+    if (file_ == nullptr) {
+        return Append(record);
     }
-    return ok;
+    return WriteLine(RecordLine(record), false);
+}
+
+bool TranscriptWriter::Flush() {
+    if (file_ == nullptr) {
+        return false;
+    }
+    return std::fflush(file_) == 0 || Failed();
+}
+
+bool TranscriptWriter::WriteLine(const std::string& line, bool flush) {
+    const bool ok = std::fwrite(line.data(), 1, line.size(), file_) == line.size() &&
+                    (!flush || std::fflush(file_) == 0);
+    return ok || Failed();
+}
+
+// The disk refused: the error is kept and the file closed, so no more half
+// lines can follow.
+bool TranscriptWriter::Failed() {
+    lastError_ = path_ + ": " + std::strerror(errno);
+    std::fclose(file_);
+    file_ = nullptr;
+    return false;
 }
 
 void TranscriptWriter::Close() {

@@ -24,12 +24,18 @@ class TranscriptWriter {
     // the writer then stays closed rather than leave a half line behind more.
     bool Append(const Record& record);
 
+    // For writing many lines at once: the line goes to the file's buffer,
+    // Flush hands everything to the system. Both false when the disk refused.
+    bool AppendUnflushed(const Record& record);
+    bool Flush();
+
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& LastError() const { return lastError_; }
 
   private:
-    bool WriteLine(const std::string& line);
+    bool WriteLine(const std::string& line, bool flush = true);
+    bool Failed();
 
     std::FILE* file_ = nullptr;
     std::string path_;

@@ -33,7 +33,8 @@ bool KyrProcess::start(const QStringList& arguments) {
 
 int KyrProcess::terminate() {
     m_process.terminate();
-    if (!m_process.waitForFinished(kKyrPatience) || m_process.exitStatus() != QProcess::NormalExit) {
+    if (!m_process.waitForFinished(kKyrPatience) ||
+        m_process.exitStatus() != QProcess::NormalExit) {
         return -1;
     }
     out();

@@ -23,6 +23,7 @@ class KyrProcess {
     // ("kyr <command> listening on 127.0.0.1:PORT").
     bool start(const QStringList& arguments);
     quint16 port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
     // Ends it with SIGTERM as a person would; its exit code, -1 if it crashed or hung.
     int terminate();
     // All its output so far.

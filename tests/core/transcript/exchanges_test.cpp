@@ -44,12 +44,9 @@ TEST(Exchanges, RequestsByLengthAnswersByArrival) {
 
 TEST(Exchanges, ConnectionsKeptApartAndLooseEndsKept) {
     const std::vector<Record> records = {
-        Bytes(2, Direction::Rx, "hello first", 1),
-        Bytes(1, Direction::Tx, kReq1, 2),
-        Bytes(2, Direction::Tx, kReq2, 3),
-        Bytes(1, Direction::Rx, "for a", 4),
-        Bytes(2, Direction::Rx, "for b", 5),
-        Bytes(1, Direction::Tx, "POST /xml", 6),
+        Bytes(2, Direction::Rx, "hello first", 1), Bytes(1, Direction::Tx, kReq1, 2),
+        Bytes(2, Direction::Tx, kReq2, 3),         Bytes(1, Direction::Rx, "for a", 4),
+        Bytes(2, Direction::Rx, "for b", 5),       Bytes(1, Direction::Tx, "POST /xml", 6),
     };
     const std::vector<Exchange> ex = ExchangesOf(records);
     ASSERT_EQ(ex.size(), 4u);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "transcript/transcript_line.h"
 #include "transcript/transcript_reader.h"
 #include "transcript/transcript_writer.h"
 
@@ -128,6 +129,25 @@ TEST(TranscriptFile, ALineCutShortIsReportedNotSkipped) {
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.transcript.cutShort);
     EXPECT_EQ(r.transcript.records.size(), 1u);
+}
+
+TEST(TranscriptFile, TenMegabyteLines) {
+    Record big;
+    big.seq = 1;
+    big.time = "t";
+    big.conn = 1;
+    big.dir = Direction::Rx;
+    big.data.assign(7'500'000, '\x9c');
+    const std::string line = RecordLine(big);
+    ASSERT_GT(line.size(), 10'000'000u);
+    const TranscriptReadResult ok = ParseTranscriptText(Cat({kHeader, line}), "f");
+    ASSERT_TRUE(ok.ok) << ok.error.Text();
+    EXPECT_EQ(ok.transcript.records[0].data, big.data);
+
+    const std::string garbage = "{\"seq\":1,\"data\":\"" + std::string(10'000'000, '!') + "\"}\n";
+    const TranscriptReadResult bad = ParseTranscriptText(Cat({kHeader, kRecord1, garbage}), "f");
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error.Text(), "f:3: missing \"t_us\"");
 }
 
 }  // namespace
