@@ -28,12 +28,13 @@ std::optional<int> Positive(const QString& text) {
     return ok && value > 0 ? std::optional<int>(value) : std::nullopt;
 }
 
-// The devices of --to and --devices, in that order; a message when one is bad.
+// The devices of --to and --devices, in that order; the whole message when
+// one is bad.
 QString ReadDevices(const QStringList& to, const QString& devicesFile, RunOptions& options) {
     for (const QString& address : to) {
         auto device = ParseDeviceAddress(address.toStdString());
         if (!device) {
-            return QStringLiteral("--to takes HOST:PORT, not '%1'").arg(address);
+            return QStringLiteral("kyr run: --to takes HOST:PORT, not '%1'").arg(address);
         }
         options.devices.push_back(std::move(*device));
     }
@@ -42,7 +43,7 @@ QString ReadDevices(const QStringList& to, const QString& devicesFile, RunOption
     }
     QFile file(devicesFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("cannot read %1: %2").arg(devicesFile, file.errorString());
+        return QStringLiteral("kyr run: cannot read %1: %2").arg(devicesFile, file.errorString());
     }
     const QByteArray bytes = file.readAll();
     const ParsedDeviceList list = ParseDeviceList(
@@ -54,6 +55,19 @@ QString ReadDevices(const QStringList& to, const QString& devicesFile, RunOption
             .arg(QString::fromStdString(list.error->message));
     }
     options.devices.insert(options.devices.end(), list.devices.begin(), list.devices.end());
+    return {};
+}
+
+// Names label the results and the transcripts: two devices may not share one.
+QString RepeatedName(const std::vector<Device>& devices) {
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        for (std::size_t j = i + 1; j < devices.size(); ++j) {
+            if (devices[i].name == devices[j].name) {
+                return QStringLiteral("the device '%1' is named twice")
+                    .arg(QString::fromStdString(devices[i].name));
+            }
+        }
+    }
     return {};
 }
 
@@ -108,10 +122,13 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     options.planPath = positional.front();
     if (QString error = ReadDevices(parser.values(to), parser.value(devices), options);
         !error.isEmpty()) {
-        return Bad(error);
+        return RunOptionsResult{std::nullopt, error, false};  // "FILE:LINE: ..." as it is
     }
     if (options.devices.empty()) {
         return Bad(QStringLiteral("name a device with --to HOST:PORT or --devices FILE"));
+    }
+    if (QString error = RepeatedName(options.devices); !error.isEmpty()) {
+        return Bad(error);
     }
     options.settingsPath = parser.value(settings);
     if (parser.isSet(firmware)) {

@@ -67,6 +67,7 @@ class KyrRunSimTest : public QObject {
     void faultsFailAtTheirStep_data();
     void faultsFailAtTheirStep();
     void aBadPlanExitsTwoBeforeAnythingIsSent();
+    void badUseExitsTwo();
     void anUnreachableDeviceExitsTwo();
     void garbageAnswersFailTheStep();
     void eightDevicesGiveEightTestsuites();
@@ -175,6 +176,45 @@ void KyrRunSimTest::aBadPlanExitsTwoBeforeAnythingIsSent() {
     QTest::qWait(50);
     QVERIFY(!peer.hasClient());
     QVERIFY(peer.received().isEmpty());
+}
+
+void KyrRunSimTest::badUseExitsTwo() {
+    PlanFolder folder;
+    const QString plan = folder.write(QStringLiteral("p.plan"), "login\n");
+    const QString devices = folder.write(QStringLiteral("devices.txt"), "a 127.0.0.1:9\nb\n");
+    const QString to = QStringLiteral("--to");
+    const QString here = QStringLiteral("127.0.0.1:9");
+    const QList<QPair<QStringList, QString>> cases = {
+        {{}, QStringLiteral("kyr run: give one plan file (kyr run PLAN --to HOST:PORT)")},
+        {{plan}, QStringLiteral("kyr run: name a device with --to HOST:PORT or --devices FILE")},
+        {{plan, to, QStringLiteral("127.0.0.1")},
+         QStringLiteral("kyr run: --to takes HOST:PORT, not '127.0.0.1'")},
+        {{plan, to, here, to, here},
+         QStringLiteral("kyr run: the device '127.0.0.1:9' is named twice")},
+        {{plan, QStringLiteral("--devices"), devices},
+         devices + QStringLiteral(":2: a device line is NAME HOST:PORT [FIRMWARE]")},
+        {{plan, to, here, QStringLiteral("--jobs"), QStringLiteral("0")},
+         QStringLiteral("kyr run: --jobs takes a number from 1 up")},
+        {{plan, to, here, QStringLiteral("--timeout"), QStringLiteral("soon")},
+         QStringLiteral("kyr run: --timeout takes milliseconds from 1 up")},
+        {{plan, to, here, QStringLiteral("--firmware"), QStringLiteral("V 9")},
+         QStringLiteral("kyr run: unknown firmware 'V 9' (0 to 5, or a caption like 'V 5.0')")},
+        {{plan, to, here, to, QStringLiteral("127.0.0.1:10"), QStringLiteral("--out"),
+          folder.path(QStringLiteral("t.jsonl"))},
+         QStringLiteral("kyr run: --out writes one device's transcript; use --out-dir DIR")},
+        {{plan, to, here, QStringLiteral("--password"), QStringLiteral("x")},
+         QStringLiteral("kyr run: the password is never given on the command line: set "
+                        "KYR_PASSWORD")},
+        {{plan, to, here, QStringLiteral("--settings"), folder.path(QStringLiteral("none.ini"))},
+         QStringLiteral("kyr run: cannot read ") + folder.path(QStringLiteral("none.ini")) +
+             QStringLiteral(": no such file")},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const KyrRun run = RunKyr(QStringList{QStringLiteral("run")} + arguments);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err.trimmed(), message);
+        QVERIFY(run.out.isEmpty());
+    }
 }
 
 void KyrRunSimTest::anUnreachableDeviceExitsTwo() {
