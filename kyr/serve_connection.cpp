@@ -31,7 +31,8 @@ ServeConnection::ServeConnection(QTcpSocket* socket, int conn, RecordedDevice& d
 
 void ServeConnection::OnReadyRead() {
     const QByteArray bytes = socket_->readAll();
-    for (const auto& m : framer_.Feed(std::string_view(bytes.constData(), bytes.size()))) {
+    for (const auto& m : framer_.Feed(
+             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         Answer(m);
     }
     SendNext();

@@ -20,25 +20,28 @@
 namespace {
 
 constexpr int kExchanges = 2000;
-constexpr int kRounds = 5;
+constexpr std::size_t kRounds = 5;
 constexpr qsizetype kBigBody = 50'000'000;
 
 QByteArray Framed(const QByteArray& firstLine, const QByteArray& body) {
     return firstLine + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-const QByteArray kRequest = Framed("POST /xmlrq HTTP/1.1", "<request id=\"G1002\" command=\"add\" "
-                                   "category=\"groom\">" + QByteArray(240, 'x') + "</request>\r\n");
+const QByteArray kRequest = Framed("POST /xmlrq HTTP/1.1",
+                                   "<request id=\"G1002\" command=\"add\" "
+                                   "category=\"groom\">" +
+                                       QByteArray(240, 'x') + "</request>\r\n");
 const QByteArray kBigRequest = Framed("POST /xmlrq HTTP/1.1", "<request id=\"BIG\"/>\r\n");
-const QByteArray kAnswer = Framed("HTTP/1.1 200 OK", "<response id=\"G1002\" status=\"ok\">\r\n"
+const QByteArray kAnswer = Framed("HTTP/1.1 200 OK",
+                                  "<response id=\"G1002\" status=\"ok\">\r\n"
                                   "</response>\r\n");
 
 // Answers every request as soon as it is whole: kAnswer, or 50 MB for kBigRequest.
 class Device : public QThread {
-public:
+  public:
     quint16 WaitForPort() { return port_.get_future().get(); }
 
-protected:
+  protected:
     void run() override {
         QTcpServer server;
         server.listen(QHostAddress::LocalHost, 0);
@@ -67,7 +70,7 @@ protected:
         exec();
     }
 
-private:
+  private:
     std::promise<quint16> port_;
 };
 
@@ -75,11 +78,11 @@ private:
 // passes bytes both ways and records nothing. What kyr record adds beyond it
 // is the price of recording.
 class BareForwarder : public QThread {
-public:
+  public:
     explicit BareForwarder(quint16 devicePort) : devicePort_(devicePort) {}
     quint16 WaitForPort() { return port_.get_future().get(); }
 
-protected:
+  protected:
     void run() override {
         QTcpServer server;
         server.listen(QHostAddress::LocalHost, 0);
@@ -110,7 +113,7 @@ protected:
         exec();
     }
 
-private:
+  private:
     quint16 devicePort_;
     std::promise<quint16> port_;
 };
@@ -154,7 +157,8 @@ bool Measure(quint16 port, Figures& f) {
             us.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
         }
     }
-    std::nth_element(us.begin(), us.begin() + us.size() / 2, us.end());
+    const auto middle = us.begin() + static_cast<std::ptrdiff_t>(us.size() / 2);
+    std::nth_element(us.begin(), middle, us.end());
     f.medianUs = us[us.size() / 2];
 
     const qsizetype bigSize = Framed("HTTP/1.1 200 OK", QByteArray(kBigBody, 'b')).size();
@@ -162,7 +166,8 @@ bool Measure(quint16 port, Figures& f) {
     s.write(kBigRequest);
     s.flush();
     if (!ReadExactly(s, bigSize)) {
-        std::fprintf(stderr, "the 50 MB answer did not come whole (%s)\n", qPrintable(s.errorString()));
+        std::fprintf(stderr, "the 50 MB answer did not come whole (%s)\n",
+                     qPrintable(s.errorString()));
         return false;
     }
     f.bigMBps = static_cast<double>(bigSize) / 1e6 / (static_cast<double>(t.nsecsElapsed()) / 1e9);
@@ -194,10 +199,11 @@ int main(int argc, char* argv[]) {
     const QString lines = dir.filePath(QStringLiteral("record.out"));
     QProcess record;
     record.setStandardOutputFile(lines);
-    record.start(QStringLiteral(KYR_BENCH_KYR_PATH),
-                 {QStringLiteral("record"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                  QStringLiteral("--to"), QStringLiteral("127.0.0.1:%1").arg(devicePort),
-                  QStringLiteral("--out"), dir.filePath(QStringLiteral("bench.jsonl"))});
+    record.start(
+        QStringLiteral(KYR_BENCH_KYR_PATH),
+        {QStringLiteral("record"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+         QStringLiteral("--to"), QStringLiteral("127.0.0.1:%1").arg(devicePort),
+         QStringLiteral("--out"), dir.filePath(QStringLiteral("bench.jsonl"))});
     QByteArray line;
     QElapsedTimer waited;
     waited.start();
@@ -221,7 +227,7 @@ int main(int argc, char* argv[]) {
     // alike; each figure is the median of its rounds.
     std::vector<Figures> d(kRounds), f(kRounds), v(kRounds);
     bool ok = recordPort != 0;
-    for (int r = 0; r < kRounds && ok; ++r) {
+    for (std::size_t r = 0; r < kRounds && ok; ++r) {
         ok = Measure(devicePort, d[r]) && Measure(barePort, f[r]) && Measure(recordPort, v[r]);
     }
     const Figures direct = MedianOf(d);
@@ -237,18 +243,22 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "kyr-record-bench: a measurement failed\n");
         return 1;
     }
-    std::printf("kyr record forwarding (loopback, %d rounds of %d exchanges of %lld/%lld bytes, "
-                "medians)\n",
-                kRounds, kExchanges, static_cast<long long>(kRequest.size()),
-                static_cast<long long>(kAnswer.size()));
-    std::printf("  exchange: direct %.1f us, through kyr record %.1f us, added %.1f us "
-                "(goal <= 30 us)\n",
-                direct.medianUs, via.medianUs, via.medianUs - direct.medianUs);
-    std::printf("            a bare forwarder that records nothing adds %.1f us; recording "
-                "adds %.1f us beyond it\n",
-                forwarded.medianUs - direct.medianUs, via.medianUs - forwarded.medianUs);
-    std::printf("  50 MB answer: direct %.0f MB/s, through kyr record %.0f MB/s, ratio %.2f "
-                "(goal >= 0.5); bare forwarder %.0f MB/s\n",
-                direct.bigMBps, via.bigMBps, via.bigMBps / direct.bigMBps, forwarded.bigMBps);
+    std::printf(
+        "kyr record forwarding (loopback, %d rounds of %d exchanges of %lld/%lld bytes, "
+        "medians)\n",
+        static_cast<int>(kRounds), kExchanges, static_cast<long long>(kRequest.size()),
+        static_cast<long long>(kAnswer.size()));
+    std::printf(
+        "  exchange: direct %.1f us, through kyr record %.1f us, added %.1f us "
+        "(goal <= 30 us)\n",
+        direct.medianUs, via.medianUs, via.medianUs - direct.medianUs);
+    std::printf(
+        "            a bare forwarder that records nothing adds %.1f us; recording "
+        "adds %.1f us beyond it\n",
+        forwarded.medianUs - direct.medianUs, via.medianUs - forwarded.medianUs);
+    std::printf(
+        "  50 MB answer: direct %.0f MB/s, through kyr record %.0f MB/s, ratio %.2f "
+        "(goal >= 0.5); bare forwarder %.0f MB/s\n",
+        direct.bigMBps, via.bigMBps, via.bigMBps / direct.bigMBps, forwarded.bigMBps);
     return 0;
 }

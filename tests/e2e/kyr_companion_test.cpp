@@ -65,7 +65,7 @@ Seen RunSession(ConsoleDriver& c) {
         c.select(QStringLiteral("cmbDes_%1").arg(r), 8 - r);
     }
     c.click(QStringLiteral("cmbSplice"));
-    if (!QTest::qWaitFor([&] { return c.window().State().mSweepRow.Row() == 8; }, kPatience)) {
+    if (!QTest::qWaitFor([&] { return c.window().State().sweepCursor.Row() == 8; }, kPatience)) {
         return seen;
     }
     if (!QTest::qWaitFor(

@@ -54,8 +54,8 @@ class AnsweringDevice : public QObject {
         m_server.listen(QHostAddress::LocalHost, 0);
     }
     quint16 port() const { return m_server.serverPort(); }
-    qsizetype connections() const { return m_received.size(); }
-    const QByteArray& received(qsizetype i) const { return *m_received[i]; }
+    std::size_t connections() const { return m_received.size(); }
+    const QByteArray& received(std::size_t i) const { return *m_received[i]; }
 
   private:
     void Serve(QTcpSocket* s) {
@@ -68,7 +68,8 @@ class AnsweringDevice : public QObject {
             const QByteArray bytes = s->readAll();
             *received += bytes;
             *pending += bytes;
-            for (const auto& m : framer->Feed(std::string_view(bytes.constData(), bytes.size()))) {
+            const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            for (const auto& m : framer->Feed(view)) {
                 const qsizetype size = static_cast<qsizetype>(m.size);
                 Write(s, m_answerFor(pending->left(size)));
                 pending->remove(0, size);
@@ -220,11 +221,13 @@ void RecordForwardingTest::bytesOnePerWriteAndPipelinedRequests() {
     sent += twenty;
     QByteArray expected;
     for (int n = 1; n <= 21; ++n) {
-        const QByteArray one = n == 1 ? Request("G1000") : Request("G" + QByteArray::number(1098 + n));
-        expected += Answer("<response n=\"" + QByteArray::number(n) + "\">" + Sha256(one) +
-                           "</response>");
+        const QByteArray one =
+            n == 1 ? Request("G1000") : Request("G" + QByteArray::number(1098 + n));
+        expected +=
+            Answer("<response n=\"" + QByteArray::number(n) + "\">" + Sha256(one) + "</response>");
     }
-    QVERIFY(QTest::qWaitFor([&] { return client.received.size() >= expected.size(); }, kKyrPatience));
+    QVERIFY(
+        QTest::qWaitFor([&] { return client.received.size() >= expected.size(); }, kKyrPatience));
     QCOMPARE(client.received, expected);
     QCOMPARE(device.received(0), sent);
     client.socket.disconnectFromHost();
@@ -236,24 +239,23 @@ void RecordForwardingTest::bytesOnePerWriteAndPipelinedRequests() {
 
 void RecordForwardingTest::aHundredConnectionsAtOnce() {
     AnsweringDevice device(
-        [](const QByteArray& request) { return Answer(Sha256(request) + Pattern(70'000)); },
-        false);
+        [](const QByteArray& request) { return Answer(Sha256(request) + Pattern(70'000)); }, false);
     KyrProcess record;
     QVERIFY(startRecord(record, device.port()));
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < 100; ++i) {
         clients.push_back(std::make_unique<Client>(record.port()));
     }
-    for (int i = 0; i < 100; ++i) {
+    for (std::size_t i = 0; i < 100; ++i) {
         QVERIFY(clients[i]->socket.waitForConnected(kKyrPatience));
         clients[i]->socket.write(Request("C" + QByteArray::number(i)));
     }
-    const auto expectedFor = [](int i) {
+    const auto expectedFor = [](std::size_t i) {
         return Answer(Sha256(Request("C" + QByteArray::number(i))) + Pattern(70'000));
     };
     QVERIFY(QTest::qWaitFor(
         [&] {
-            for (int i = 0; i < 100; ++i) {
+            for (std::size_t i = 0; i < 100; ++i) {
                 if (clients[i]->received.size() < expectedFor(i).size()) {
                     return false;
                 }
@@ -261,10 +263,10 @@ void RecordForwardingTest::aHundredConnectionsAtOnce() {
             return true;
         },
         60000));
-    for (int i = 0; i < 100; ++i) {
+    for (std::size_t i = 0; i < 100; ++i) {
         QCOMPARE(clients[i]->received, expectedFor(i));
     }
-    QCOMPARE(device.connections(), 100);
+    QCOMPARE(device.connections(), std::size_t{100});
     clients.clear();
     QCOMPARE(record.terminate(), 0);
     // Each connection its own number, both sides recorded whole.
