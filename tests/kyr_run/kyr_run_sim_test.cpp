@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -73,6 +75,7 @@ class KyrRunSimTest : public QObject {
     void eightDevicesGiveEightTestsuites();
     void theTranscriptNeverHoldsThePassword();
     void aReconnectAndARawRequestFromAFile();
+    void aSlowAnswerFailsWithin();
     void quietPrintsOnlyFailuresAndTheSummary();
 };
 
@@ -271,9 +274,11 @@ void KyrRunSimTest::eightDevicesGiveEightTestsuites() {
     const QString plan = folder.write(QStringLiteral("session.plan"), kSessionPlan);
     const QString list = folder.write(QStringLiteral("devices.txt"), devices);
     const QString junit = folder.path(QStringLiteral("report.xml"));
+    const QString transcripts = folder.path(QStringLiteral("transcripts"));
     const KyrRun run =
         RunKyr({QStringLiteral("run"), plan, QStringLiteral("--devices"), list,
-                QStringLiteral("--jobs"), QStringLiteral("8"), QStringLiteral("--junit"), junit});
+                QStringLiteral("--jobs"), QStringLiteral("8"), QStringLiteral("--junit"), junit,
+                QStringLiteral("--out-dir"), transcripts});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.lines().size(), 8 * kSessionSteps + 1);
     QCOMPARE(run.lines().last(), QStringLiteral("112 passed, 0 failed"));
@@ -314,10 +319,34 @@ void KyrRunSimTest::eightDevicesGiveEightTestsuites() {
              (QStringList{QStringLiteral("rx-1"), QStringLiteral("rx-2"), QStringLiteral("rx-3"),
                           QStringLiteral("rx-4"), QStringLiteral("rx-5"), QStringLiteral("rx-6"),
                           QStringLiteral("rx-7"), QStringLiteral("rx-8")}));
-    for (const auto& sim : sims) {
-        QVERIFY(!sim->waitForLine(QStringLiteral("logout: session ")).isEmpty());
-        QVERIFY(sim->isHealthy());
+    for (std::size_t i = 0; i < sims.size(); ++i) {
+        QVERIFY(!sims[i]->waitForLine(QStringLiteral("logout: session ")).isEmpty());
+        QVERIFY(sims[i]->isHealthy());
+        // Each device's own transcript, named after it.
+        const auto read = kyr::ReadTranscriptFile(
+            QDir(transcripts).filePath(QStringLiteral("rx-%1.jsonl").arg(i + 1)).toStdString());
+        QVERIFY2(read.ok, read.error.Text().c_str());
+        QCOMPARE(read.transcript.header.device, Address(sims[i]->port()).toStdString());
     }
+}
+
+void KyrRunSimTest::aSlowAnswerFailsWithin() {
+    SimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--delay"), QStringLiteral("300")}));
+    PlanFolder folder;
+    const QString plan =
+        folder.write(QStringLiteral("p.plan"), "login\nexpect within 100ms\nexpect status ok\n");
+    const KyrRun run =
+        RunKyr({QStringLiteral("run"), plan, QStringLiteral("--to"), Address(sim.port())});
+    QCOMPARE(run.exitCode, 1);
+    // At least the 300 ms the simulator waits, whatever else the machine does.
+    static const QRegularExpression took(
+        QStringLiteral("^line 2: expect within 100ms: FAIL: the answer took (\\d+)\\.\\d ms, over "
+                       "100 ms \\("));
+    const auto match = took.match(run.lines().value(1));
+    QVERIFY2(match.hasMatch(), qPrintable(run.out));
+    QVERIFY(match.captured(1).toInt() >= 300);
+    QCOMPARE(run.lines().last(), QStringLiteral("2 passed, 1 failed"));
 }
 
 void KyrRunSimTest::theTranscriptNeverHoldsThePassword() {
