@@ -76,6 +76,7 @@ class KyrRunSimTest : public QObject {
     void theTranscriptNeverHoldsThePassword();
     void aReconnectAndARawRequestFromAFile();
     void aSlowAnswerFailsWithin();
+    void aSecondCopyOfAnAnswerIsNotTakenForTheNext();
     void quietPrintsOnlyFailuresAndTheSummary();
 };
 
@@ -428,6 +429,19 @@ void KyrRunSimTest::quietPrintsOnlyFailuresAndTheSummary() {
         QVERIFY2(lines[i].contains(QStringLiteral(": FAIL: ")), qPrintable(lines[i]));
     }
     QCOMPARE(lines.last(), QStringLiteral("10 passed, 4 failed"));
+}
+
+void KyrRunSimTest::aSecondCopyOfAnAnswerIsNotTakenForTheNext() {
+    // Every answer comes twice; the copy arrives before the next request and
+    // is dropped, so each expectation still sees its own step's answer.
+    SimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--pair")}));
+    PlanFolder folder;
+    const QString plan = folder.write(QStringLiteral("session.plan"), kSessionPlan);
+    const KyrRun run =
+        RunKyr({QStringLiteral("run"), plan, QStringLiteral("--to"), Address(sim.port())});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.lines().last(), QStringLiteral("14 passed, 0 failed"));
 }
 
 QTEST_GUILESS_MAIN(KyrRunSimTest)
