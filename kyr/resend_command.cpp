@@ -191,9 +191,11 @@ int RunResend(const QStringList& arguments) {
             return Fail(command, QString::fromStdString(error));
         }
     }
+    bool writeFailed = false;
     TranscriptRecorder recorder([&](const Record& r) {
-        if (writer.IsOpen()) {
-            writer.Append(r);
+        if (!options->out.isEmpty() && !writeFailed && !writer.Append(r)) {
+            writeFailed = true;
+            PrintError(command + QStringLiteral(": ") + QString::fromStdString(writer.LastError()));
         }
     });
     DeviceLine line(recorder, options->timeoutMs);
@@ -236,6 +238,9 @@ int RunResend(const QStringList& arguments) {
                   .arg(recorded.size())
                   .arg(static_cast<int>(recorded.size()) - different)
                   .arg(different));
+    if (writeFailed) {
+        return 2;
+    }
     return different == 0 ? 0 : 1;
 }
 

@@ -174,6 +174,20 @@ bool Measure(quint16 port, Figures& f) {
     return true;
 }
 
+// The high-water mark of a process's resident memory, in kB (Linux); -1 unknown.
+qint64 PeakResidentKb(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').constFirst().toLongLong();
+        }
+    }
+    return -1;
+}
+
 Figures MedianOf(std::vector<Figures> rounds) {
     Figures m;
     std::sort(rounds.begin(), rounds.end(),
@@ -235,6 +249,7 @@ int main(int argc, char* argv[]) {
     const Figures via = MedianOf(v);
     bare.quit();
     bare.wait();
+    const qint64 peakKb = PeakResidentKb(record.processId());
     record.terminate();
     record.waitForFinished(10000);
     device.quit();
@@ -260,5 +275,7 @@ int main(int argc, char* argv[]) {
         "  50 MB answer: direct %.0f MB/s, through kyr record %.0f MB/s, ratio %.2f "
         "(goal >= 0.5); bare forwarder %.0f MB/s\n",
         direct.bigMBps, via.bigMBps, via.bigMBps / direct.bigMBps, forwarded.bigMBps);
+    std::printf("  kyr record's peak resident memory over all rounds: %.1f MB\n",
+                static_cast<double>(peakKb) / 1024.0);
     return 0;
 }
