@@ -276,12 +276,13 @@ class LineParser {
     }
 
     LineResult ExpectWord(StepKind kind, std::string_view what) {
-        const std::string_view word = NextWord(m_rest);
+        // A quoted empty word ("") is no word: an id or a status is never empty.
+        const std::string word = Unquote(NextWord(m_rest));
         if (word.empty() || !Trim(m_rest).empty()) {
             return Fail("expect " + std::string(what) + " takes one word");
         }
         m_step.kind = kind;
-        m_step.argument = Unquote(word);
+        m_step.argument = word;
         return Done(std::move(m_step));
     }
 

@@ -52,6 +52,7 @@ TEST(PlanParser, BadPlansNameTheirLineAndWhatIsWrong) {
          "unknown expectation 'color' (expect id, status, contains, lacks, xpath, within)"},
         {"login\nexpect id\n", 2, "expect id takes one word"},
         {"login\nexpect status ok fine\n", 2, "expect status takes one word"},
+        {"login\nexpect id \"\"\n", 2, "expect id takes one word"},
         {"login\nexpect contains   \n", 2, "expect contains needs a text"},
         {"login\nexpect within fast\n", 2,
          "expect within takes milliseconds (like 'expect within 250ms'), not 'fast'"},
