@@ -58,4 +58,18 @@ std::optional<HostPort> ParseHostPort(const QString& text, bool allowZero, QStri
     return HostPort{text.left(colon), static_cast<quint16>(port)};
 }
 
+bool ListenOn(QTcpServer& server, const HostPort& at, QString& error) {
+    const QHostAddress address(at.host);
+    if (address.isNull()) {
+        error = QStringLiteral("cannot listen on %1: '%2' is not an IP address")
+                    .arg(at.Text(), at.host);
+        return false;
+    }
+    if (!server.listen(address, at.port)) {
+        error = QStringLiteral("cannot listen on %1: %2").arg(at.Text(), server.errorString());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace kyr::cli

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <QTcpServer>
 #include <optional>
 
 namespace kyr::cli {
@@ -28,5 +29,9 @@ struct HostPort {
     QString Text() const { return host + QLatin1Char(':') + QString::number(port); }
 };
 std::optional<HostPort> ParseHostPort(const QString& text, bool allowZero, QString& error);
+
+// Listens on an IP address given as such. A name or a typo is refused rather
+// than read as "no address", which would listen on every interface.
+bool ListenOn(QTcpServer& server, const HostPort& at, QString& error);
 
 }  // namespace kyr::cli

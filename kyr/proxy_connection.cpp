@@ -1,5 +1,6 @@
 #include "kyr/proxy_connection.h"
 
+#include <QScopedValueRollback>
 #include <string_view>
 
 #include "transcript/iso_time.h"
@@ -34,9 +35,14 @@ ProxyConnection::ProxyConnection(QTcpSocket* client, const HostPort& device,
     connect(device_, &QTcpSocket::readyRead, this, &ProxyConnection::PumpToClient);
     connect(client_, &QTcpSocket::bytesWritten, this, &ProxyConnection::PumpToClient);
     connect(device_, &QTcpSocket::connected, this, &ProxyConnection::OnDeviceConnected);
-    connect(device_, &QTcpSocket::errorOccurred, this, &ProxyConnection::OnDeviceError);
-    connect(device_, &QTcpSocket::disconnected, this, &ProxyConnection::OnDeviceClosed);
-    connect(client_, &QTcpSocket::disconnected, this, &ProxyConnection::OnClientClosed);
+    // Queued: a close noticed inside a flush is handled after the piece being
+    // forwarded is recorded, never in the middle of it.
+    connect(device_, &QTcpSocket::errorOccurred, this, &ProxyConnection::OnDeviceError,
+            Qt::QueuedConnection);
+    connect(device_, &QTcpSocket::disconnected, this, &ProxyConnection::OnDeviceClosed,
+            Qt::QueuedConnection);
+    connect(client_, &QTcpSocket::disconnected, this, &ProxyConnection::OnClientClosed,
+            Qt::QueuedConnection);
 
     recorder_.Event(conn_, kEventConnect);
     device_->connectToHost(device.host, device.port);
@@ -51,10 +57,14 @@ void ProxyConnection::OnDeviceConnected() {
     PumpToDevice();  // what the client sent meanwhile
 }
 
+// flush() may report bytes written at once and so call a pump again from
+// inside itself; the outer loop carries on instead, so pieces are recorded in
+// the order they were forwarded.
 void ProxyConnection::PumpToDevice() {
-    if (!deviceUp_ || done_) {
+    if (!deviceUp_ || done_ || pumpingToDevice_) {
         return;
     }
+    const QScopedValueRollback guard(pumpingToDevice_, true);
     while (client_->bytesAvailable() > 0 && device_->bytesToWrite() < kWindow) {
         const QByteArray bytes = client_->read(kWindow - device_->bytesToWrite());
         device_->write(bytes);
@@ -66,9 +76,10 @@ void ProxyConnection::PumpToDevice() {
 }
 
 void ProxyConnection::PumpToClient() {
-    if (done_) {
+    if (done_ || pumpingToClient_) {
         return;
     }
+    const QScopedValueRollback guard(pumpingToClient_, true);
     while (device_->bytesAvailable() > 0 && client_->bytesToWrite() < kWindow) {
         const QByteArray bytes = device_->read(kWindow - client_->bytesToWrite());
         client_->write(bytes);

@@ -49,6 +49,8 @@ class ProxyConnection : public QObject {
     std::uint64_t conn_;
     ExchangeReporter reporter_;
     bool deviceUp_ = false;
+    bool pumpingToDevice_ = false;
+    bool pumpingToClient_ = false;
     bool done_ = false;
 };
 

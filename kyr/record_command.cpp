@@ -95,9 +95,9 @@ int RunRecord(const QStringList& arguments) {
     });
 
     QTcpServer server;
-    if (!server.listen(QHostAddress(options->listen.host), options->listen.port)) {
-        return Fail(command, QStringLiteral("cannot listen on %1: %2")
-                                 .arg(options->listen.Text(), server.errorString()));
+    QString listenError;
+    if (!ListenOn(server, options->listen, listenError)) {
+        return Fail(command, listenError);
     }
     QList<QPointer<ProxyConnection>> connections;
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {

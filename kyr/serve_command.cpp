@@ -52,10 +52,8 @@ int RunServe(const QStringList& arguments) {
     RecordedDevice device(*transcript);
 
     QTcpServer server;
-    if (!server.listen(QHostAddress(listen->host), listen->port)) {
-        return Fail(
-            command,
-            QStringLiteral("cannot listen on %1: %2").arg(listen->Text(), server.errorString()));
+    if (!ListenOn(server, *listen, error)) {
+        return Fail(command, error);
     }
     int connections = 0;
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {

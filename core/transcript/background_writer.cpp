@@ -4,7 +4,9 @@
 
 namespace kyr {
 
-BackgroundTranscriptWriter::~BackgroundTranscriptWriter() { Close(); }
+BackgroundTranscriptWriter::~BackgroundTranscriptWriter() {
+    Close();
+}
 
 bool BackgroundTranscriptWriter::Open(const std::string& path, const TranscriptHeader& header,
                                       std::string& error) {

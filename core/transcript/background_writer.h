@@ -20,7 +20,7 @@ namespace kyr {
 // record data wait: beyond that Append waits for the thread (back-pressure
 // rather than unbounded memory).
 class BackgroundTranscriptWriter {
-public:
+  public:
     explicit BackgroundTranscriptWriter(std::size_t maxQueuedBytes = 8 * 1024 * 1024)
         : maxQueued_(maxQueuedBytes) {}
     ~BackgroundTranscriptWriter();
@@ -39,7 +39,7 @@ public:
 
     std::string LastError() const;
 
-private:
+  private:
     void Run();
 
     TranscriptWriter writer_;

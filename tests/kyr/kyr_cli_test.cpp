@@ -14,8 +14,9 @@ using kyr::cli::test::runKyr;
 namespace {
 
 kyr::Record Bytes(std::uint64_t seq, std::int64_t t, kyr::Direction dir, const QByteArray& data) {
-    return kyr::Record{seq, t, "2026-03-05T09:07:03." + std::to_string(seq) + "00Z", 1, dir,
-                       data.toStdString(), {}};
+    return kyr::Record{seq, t,   "2026-03-05T09:07:03." + std::to_string(seq) + "00Z",
+                       1,   dir, data.toStdString(),
+                       {}};
 }
 
 kyr::Record Event(std::uint64_t seq, std::int64_t t, const char* text) {
@@ -59,6 +60,7 @@ class KyrCliTest : public QObject {
     void everyCommandHasHelp();
     void showPrintsTheChosenRecordsWithHexAndXml();
     void serveKeepsTheOrderPerIdAndSaysWhatItCannotAnswer();
+    void serveHangsUpWhereTheDeviceDid();
 
   private:
     QString file(const QString& name) const { return m_dir.filePath(name); }
@@ -74,7 +76,8 @@ void KyrCliTest::initTestCase() {
                "HTTP/1.1 200 OK\r\n\r\n<response id=\"A\"><x/></response>")}));
     QFile bad(file(QStringLiteral("bad.jsonl")));
     QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write("{\"kyr_transcript\":1,\"created\":\"c\",\"tool\":\"t\",\"device\":\"d\"}\nnot json\n");
+    bad.write(
+        "{\"kyr_transcript\":1,\"created\":\"c\",\"tool\":\"t\",\"device\":\"d\"}\nnot json\n");
 }
 
 void KyrCliTest::badUseAndBadInputExitWithTwo_data() {
@@ -84,37 +87,51 @@ void KyrCliTest::badUseAndBadInputExitWithTwo_data() {
     const QString bad = file(QStringLiteral("bad.jsonl"));
     const QString out = file(QStringLiteral("unused.jsonl"));
     QTest::newRow("no command") << QStringList{} << QStringLiteral("Usage: kyr COMMAND");
-    QTest::newRow("unknown command") << QStringList{QStringLiteral("nope")}
-                                     << QStringLiteral("kyr: unknown command 'nope'");
+    QTest::newRow("unknown command")
+        << QStringList{QStringLiteral("nope")} << QStringLiteral("kyr: unknown command 'nope'");
     QTest::newRow("unknown option")
         << QStringList{QStringLiteral("show"), QStringLiteral("--bogus")}
         << QStringLiteral("kyr show: Unknown option 'bogus'. (see 'kyr show --help')");
     QTest::newRow("record without options")
         << QStringList{QStringLiteral("record")}
         << QStringLiteral("kyr record: --listen, --to and --out are all needed");
-    QTest::newRow("record, not host:port")
-        << QStringList{QStringLiteral("record"), QStringLiteral("--listen"), QStringLiteral("x"),
-                       QStringLiteral("--to"), QStringLiteral("127.0.0.1:1"),
-                       QStringLiteral("--out"), out}
-        << QStringLiteral("kyr record: 'x' is not HOST:PORT");
+    QTest::newRow("record, not host:port") << QStringList{QStringLiteral("record"),
+                                                          QStringLiteral("--listen"),
+                                                          QStringLiteral("x"),
+                                                          QStringLiteral("--to"),
+                                                          QStringLiteral("127.0.0.1:1"),
+                                                          QStringLiteral("--out"),
+                                                          out}
+                                           << QStringLiteral("kyr record: 'x' is not HOST:PORT");
     QTest::newRow("record, unwritable file")
-        << QStringList{QStringLiteral("record"), QStringLiteral("--listen"),
-                       QStringLiteral("127.0.0.1:0"), QStringLiteral("--to"),
-                       QStringLiteral("127.0.0.1:1"), QStringLiteral("--out"),
+        << QStringList{QStringLiteral("record"),
+                       QStringLiteral("--listen"),
+                       QStringLiteral("127.0.0.1:0"),
+                       QStringLiteral("--to"),
+                       QStringLiteral("127.0.0.1:1"),
+                       QStringLiteral("--out"),
                        QStringLiteral("/nonexistent-dir/t.jsonl")}
         << QStringLiteral("kyr record: /nonexistent-dir/t.jsonl: No such file or directory");
-    QTest::newRow("serve without --listen") << QStringList{QStringLiteral("serve"), t}
-                                            << QStringLiteral("kyr serve: --listen HOST:PORT is needed");
-    QTest::newRow("serve, unknown pace")
+    QTest::newRow("serve without --listen")
+        << QStringList{QStringLiteral("serve"), t}
+        << QStringLiteral("kyr serve: --listen HOST:PORT is needed");
+    QTest::newRow("serve on a name, not an address")
         << QStringList{QStringLiteral("serve"), t, QStringLiteral("--listen"),
-                       QStringLiteral("127.0.0.1:0"), QStringLiteral("--pace"), QStringLiteral("fast")}
+                       QStringLiteral("localhost:0")}
+        << QStringLiteral(
+               "kyr serve: cannot listen on localhost:0: 'localhost' is not an IP address");
+    QTest::newRow("serve, unknown pace")
+        << QStringList{QStringLiteral("serve"),    t,
+                       QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                       QStringLiteral("--pace"),   QStringLiteral("fast")}
         << QStringLiteral("kyr serve: --pace takes 'recorded', not 'fast'");
     QTest::newRow("serve, not a transcript")
         << QStringList{QStringLiteral("serve"), bad, QStringLiteral("--listen"),
                        QStringLiteral("127.0.0.1:0")}
         << QStringLiteral("kyr serve: ") + bad + QStringLiteral(":2: not valid JSON");
-    QTest::newRow("show without a file") << QStringList{QStringLiteral("show")}
-                                         << QStringLiteral("kyr show: one transcript FILE is needed");
+    QTest::newRow("show without a file")
+        << QStringList{QStringLiteral("show")}
+        << QStringLiteral("kyr show: one transcript FILE is needed");
     QTest::newRow("show, missing file")
         << QStringList{QStringLiteral("show"), QStringLiteral("/nonexistent-dir/t.jsonl")}
         << QStringLiteral(
@@ -122,16 +139,18 @@ void KyrCliTest::badUseAndBadInputExitWithTwo_data() {
     QTest::newRow("show, unknown direction")
         << QStringList{QStringLiteral("show"), t, QStringLiteral("--only"), QStringLiteral("up")}
         << QStringLiteral("kyr show: --only takes tx or rx, not 'up'");
-    QTest::newRow("diff with one file") << QStringList{QStringLiteral("diff"), t}
-                                        << QStringLiteral("kyr diff: two transcripts A and B are needed");
+    QTest::newRow("diff with one file")
+        << QStringList{QStringLiteral("diff"), t}
+        << QStringLiteral("kyr diff: two transcripts A and B are needed");
     QTest::newRow("diff, not a transcript")
         << QStringList{QStringLiteral("diff"), t, bad}
         << QStringLiteral("kyr diff: ") + bad + QStringLiteral(":2: not valid JSON");
     QTest::newRow("resend without --to") << QStringList{QStringLiteral("resend"), t}
                                          << QStringLiteral("kyr resend: --to HOST:PORT is needed");
     QTest::newRow("resend, zero timeout")
-        << QStringList{QStringLiteral("resend"), t, QStringLiteral("--to"),
-                       QStringLiteral("127.0.0.1:1"), QStringLiteral("--timeout"), QStringLiteral("0")}
+        << QStringList{QStringLiteral("resend"),    t,
+                       QStringLiteral("--to"),      QStringLiteral("127.0.0.1:1"),
+                       QStringLiteral("--timeout"), QStringLiteral("0")}
         << QStringLiteral("kyr resend: --timeout takes milliseconds above 0");
 }
 
@@ -156,8 +175,9 @@ void KyrCliTest::everyCommandHasHelp() {
     QFETCH(QString, command);
     const auto run = runKyr({command, QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.startsWith(QStringLiteral("Usage: kyr ") + command + QStringLiteral(" [options]")),
-             qPrintable(run.out));
+    QVERIFY2(
+        run.out.startsWith(QStringLiteral("Usage: kyr ") + command + QStringLiteral(" [options]")),
+        qPrintable(run.out));
     QVERIFY(run.out.contains(QStringLiteral("-h, --help")));
     const auto overview = runKyr({QStringLiteral("--help")});
     QCOMPARE(overview.exitCode, 0);
@@ -166,8 +186,9 @@ void KyrCliTest::everyCommandHasHelp() {
 
 void KyrCliTest::showPrintsTheChosenRecordsWithHexAndXml() {
     const QString t = file(QStringLiteral("show.jsonl"));
-    const auto run = runKyr({QStringLiteral("show"), t, QStringLiteral("--only"),
-                             QStringLiteral("rx"), QStringLiteral("--hex"), QStringLiteral("--xml")});
+    const auto run =
+        runKyr({QStringLiteral("show"), t, QStringLiteral("--only"), QStringLiteral("rx"),
+                QStringLiteral("--hex"), QStringLiteral("--xml")});
     QCOMPARE(run.exitCode, 0);
     const QString expected =
         QStringLiteral("transcript ") + t +
@@ -187,20 +208,20 @@ void KyrCliTest::showPrintsTheChosenRecordsWithHexAndXml() {
             "    </response>\n");
     QCOMPARE(run.out, expected);
     const auto all = runKyr({QStringLiteral("show"), t});
-    QVERIFY(all.out.contains(QStringLiteral(
-        "#1  t  +0.000 ms  conn 1  event  connect\n"
-        "#2  2026-03-05T09:07:03.200Z  +0.500 ms  conn 1  tx  36 B  request A\n")));
+    QVERIFY(all.out.contains(
+        QStringLiteral("#1  t  +0.000 ms  conn 1  event  connect\n"
+                       "#2  2026-03-05T09:07:03.200Z  +0.500 ms  conn 1  tx  36 B  request A\n")));
 }
 
 void KyrCliTest::serveKeepsTheOrderPerIdAndSaysWhatItCannotAnswer() {
     const QByteArray first = Answer("<response id=\"A\" n=\"1\"/>");
     const QByteArray second = Answer("<response id=\"A\" n=\"2\"/>");
     const QString t = file(QStringLiteral("serve.jsonl"));
-    QVERIFY(WriteTranscript(t, {Bytes(1, 0, kyr::Direction::Tx, Request("A")),
-                                Bytes(2, 10, kyr::Direction::Rx, first),
-                                Bytes(3, 20, kyr::Direction::Tx, Request("A")),
-                                Bytes(4, 30, kyr::Direction::Rx, second.left(5)),
-                                Bytes(5, 40, kyr::Direction::Rx, second.mid(5))}));
+    QVERIFY(WriteTranscript(
+        t, {Bytes(1, 0, kyr::Direction::Tx, Request("A")), Bytes(2, 10, kyr::Direction::Rx, first),
+            Bytes(3, 20, kyr::Direction::Tx, Request("A")),
+            Bytes(4, 30, kyr::Direction::Rx, second.left(5)),
+            Bytes(5, 40, kyr::Direction::Rx, second.mid(5))}));
     KyrProcess serve;
     QVERIFY(serve.start({QStringLiteral("serve"), t, QStringLiteral("--listen"),
                          QStringLiteral("127.0.0.1:0"), QStringLiteral("--pace"),
@@ -220,11 +241,34 @@ void KyrCliTest::serveKeepsTheOrderPerIdAndSaysWhatItCannotAnswer() {
     QCOMPARE(got, expected);
     QCOMPARE(serve.terminate(), 0);
     const QStringList lines = serve.out().trimmed().split(u'\n');
-    QCOMPARE(lines.mid(1), (QStringList{
-                               QStringLiteral("conn 1 A add/groom: recorded exchange 1, 1 piece(s)"),
-                               QStringLiteral("conn 1 A add/groom: recorded exchange 2, 2 piece(s)"),
-                               QStringLiteral("conn 1 Z add/groom: not in transcript"),
-                           }));
+    QCOMPARE(lines.mid(1),
+             (QStringList{
+                 QStringLiteral("conn 1 A add/groom: recorded exchange 1, 1 piece(s)"),
+                 QStringLiteral("conn 1 A add/groom: recorded exchange 2, 2 piece(s)"),
+                 QStringLiteral("conn 1 Z add/groom: not in transcript"),
+             }));
+}
+
+void KyrCliTest::serveHangsUpWhereTheDeviceDid() {
+    const QByteArray answer = Answer("<response id=\"A\"/>");
+    const QString t = file(QStringLiteral("hangup.jsonl"));
+    QVERIFY(WriteTranscript(
+        t, {Bytes(1, 0, kyr::Direction::Tx, Request("A")), Bytes(2, 10, kyr::Direction::Rx, answer),
+            Event(3, 20, "closed by peer"), Event(4, 21, "closed")}));
+    KyrProcess serve;
+    QVERIFY(serve.start(
+        {QStringLiteral("serve"), t, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+    QTcpSocket client;
+    QByteArray got;
+    connect(&client, &QTcpSocket::readyRead, this, [&] { got += client.readAll(); });
+    client.connectToHost(QStringLiteral("127.0.0.1"), serve.port());
+    QVERIFY(client.waitForConnected(kKyrPatience));
+    client.write(Request("A"));
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, kKyrPatience);
+    QCOMPARE(got, answer);
+    QCOMPARE(serve.terminate(), 0);
+    QVERIFY(serve.out().contains(
+        QStringLiteral("conn 1 A add/groom: recorded exchange 1, 1 piece(s), then closed\n")));
 }
 
 QTEST_GUILESS_MAIN(KyrCliTest)
