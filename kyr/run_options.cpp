@@ -5,6 +5,7 @@
 #include <QFile>
 #include <algorithm>
 
+#include "kyr/cli_support.h"
 #include "requests/firmware.h"
 
 namespace kyr {
@@ -82,6 +83,7 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
         "that cannot be reached."));
     parser.addPositionalArgument(QStringLiteral("PLAN"), QStringLiteral("The plan file."));
     const auto help = Option("help", "Shows this help.");
+    const auto version = Option("version", "Displays the version of kyr.");
     const auto to = Option("to", "A device to run the plan on (repeatable).", "HOST:PORT");
     const auto devices = Option("devices", "A file of lines NAME HOST:PORT [FIRMWARE].", "FILE");
     const auto settings = Option("settings", "The console's TestApp.ini for the services.", "FILE");
@@ -93,8 +95,8 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     const auto outDir = Option("out-dir", "Writes one transcript per device, NAME.jsonl.", "DIR");
     const auto timeout = Option("timeout", "Waits at most MS for an answer (default 5000).", "MS");
     const auto quiet = Option("quiet", "Prints only failures and the summary.");
-    parser.addOptions(
-        {help, to, devices, settings, firmware, user, jobs, junit, out, outDir, timeout, quiet});
+    parser.addOptions({help, version, to, devices, settings, firmware, user, jobs, junit, out,
+                       outDir, timeout, quiet});
 
     for (const QString& argument : arguments) {
         if (argument == QStringLiteral("--password") ||
@@ -113,6 +115,9 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
             QStringLiteral("Usage: %1").arg(QCoreApplication::arguments().value(0));
         text.replace(usage, QStringLiteral("Usage: kyr run"));
         return RunOptionsResult{std::nullopt, text, true};
+    }
+    if (parser.isSet(version)) {
+        return RunOptionsResult{std::nullopt, cli::VersionLine(), true};
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1) {

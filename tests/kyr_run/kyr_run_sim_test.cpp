@@ -110,23 +110,24 @@ void KyrRunSimTest::aWholeSessionPasses() {
 
 void KyrRunSimTest::faultsFailAtTheirStep_data() {
     QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QString>("simPassword");
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("summary");
     // The groom is never answered: the sweep waits out the timeout, the plan stops.
     QTest::newRow("silent groom")
-        << QStringList{QStringLiteral("--silent-groom")}
+        << QStringList{QStringLiteral("--silent-groom")} << QString()
         << QStringLiteral("line 5: splice all-in 1>8 2>7 3>6: FAIL: no answer within 300 ms (")
         << QStringLiteral("3 passed, 1 failed");
     // Login and two rows are answered, then the device hangs up mid-sweep.
     QTest::newRow("close after 3")
-        << QStringList{QStringLiteral("--close-after"), QStringLiteral("3")}
+        << QStringList{QStringLiteral("--close-after"), QStringLiteral("3")} << QString()
         << QStringLiteral(
                "line 5: splice all-in 1>8 2>7 3>6: FAIL: the device closed the "
                "connection (")
         << QStringLiteral("3 passed, 1 failed");
-    // KYR_PASSWORD is unset: the login is refused and the expectation after it fails.
+    // The simulator expects a password the plan's login does not carry (KYR_PASSWORD unset).
     QTest::newRow("wrong password")
-        << QStringList{QStringLiteral("--password"), QStringLiteral("secret")}
+        << QStringList{} << QStringLiteral("secret")
         << QStringLiteral(
                "line 3: expect status ok: FAIL: the answer's status is \"error\", "
                "not \"ok\" (")
@@ -135,10 +136,11 @@ void KyrRunSimTest::faultsFailAtTheirStep_data() {
 
 void KyrRunSimTest::faultsFailAtTheirStep() {
     QFETCH(QStringList, flags);
+    QFETCH(QString, simPassword);
     QFETCH(QString, failure);
     QFETCH(QString, summary);
     SimProcess sim;
-    QVERIFY(sim.start(flags));
+    QVERIFY(sim.start(flags, simPassword));
     PlanFolder folder;
     const QString plan = folder.write(QStringLiteral("session.plan"), kSessionPlan);
     const KyrRun run =
@@ -352,7 +354,7 @@ void KyrRunSimTest::aSlowAnswerFailsWithin() {
 
 void KyrRunSimTest::theTranscriptNeverHoldsThePassword() {
     SimProcess sim;
-    QVERIFY(sim.start({QStringLiteral("--password"), QStringLiteral("s3cret-Pw")}));
+    QVERIFY(sim.start({}, QStringLiteral("s3cret-Pw")));
     PlanFolder folder;
     const QString plan =
         folder.write(QStringLiteral("p.plan"), "login\nexpect status ok\nlogout\n");
@@ -417,7 +419,7 @@ void KyrRunSimTest::aReconnectAndARawRequestFromAFile() {
 
 void KyrRunSimTest::quietPrintsOnlyFailuresAndTheSummary() {
     SimProcess sim;
-    QVERIFY(sim.start({QStringLiteral("--password"), QStringLiteral("secret")}));
+    QVERIFY(sim.start({}, QStringLiteral("secret")));
     PlanFolder folder;
     const QString plan = folder.write(QStringLiteral("session.plan"), kSessionPlan);
     const KyrRun run = RunKyr({QStringLiteral("run"), plan, QStringLiteral("--to"),
