@@ -14,6 +14,8 @@ constexpr int kErrHostNotFound = 11001;
 constexpr int kErrNetwork = 10050;
 constexpr int kErrOther = 10000;
 
+constexpr qint64 kArrivalLimitBytes = 256 * 1024;
+
 int NumberForSocketError(QAbstractSocket::SocketError error) {
     switch (error) {
         case QAbstractSocket::ConnectionRefusedError:
@@ -32,23 +34,25 @@ int NumberForSocketError(QAbstractSocket::SocketError error) {
     }
 }
 
-constexpr qint64 kLargestArrival = qint64(4) << 20;
-
 }  // namespace
 
 DeviceSocket::DeviceSocket(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("ws"));
-    // One arrival is at most this much: a big answer comes as several arrivals
-    // of a few megabytes rather than as whatever the system buffered while the
-    // last one was handled (up to 32 MB here), which held the window for a
-    // tenth of a second and more per arrival.
-    m_socket.setReadBufferSize(kLargestArrival);
+    // An arrival is at most this much: a 50 MB answer comes as many arrivals
+    // the console shows one after the other, never as one that holds the
+    // window for a second while it is counted, recorded and laid out.
+    m_socket.setReadBufferSize(kArrivalLimitBytes);
     connect(&m_socket, &QTcpSocket::readyRead, this, &DeviceSocket::OnReadyRead);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &DeviceSocket::OnSocketError);
     connect(&m_socket, &QTcpSocket::disconnected, this, &DeviceSocket::OnDisconnected);
+    connect(&m_socket, &QTcpSocket::connected, this,
+            [this] { emit LinkEvent(QStringLiteral("connected")); });
 }
 
 void DeviceSocket::Close() {
+    if (m_socket.state() != QAbstractSocket::UnconnectedState) {
+        emit LinkEvent(QStringLiteral("closed"));
+    }
     m_socket.abort();
     m_heldState = kClosed;
 }
@@ -66,6 +70,8 @@ void DeviceSocket::Connect() {
                                    .arg(m_remotePort));
         return;
     }
+    ++m_connection;
+    emit LinkEvent(QStringLiteral("connect"));
     m_socket.connectToHost(host, static_cast<quint16>(m_remotePort));
 }
 
@@ -103,12 +109,19 @@ bool DeviceSocket::SendData(const QByteArray& bytes) {
     const bool queued = m_socket.write(bytes) == bytes.size();
     m_socket.flush();
     m_sending = false;
+    if (queued) {
+        emit Sent(bytes);
+    }
     return queued;
 }
 
 QByteArray DeviceSocket::GetData() {
     ++m_takenCount;
-    return m_socket.readAll();
+    QByteArray data = m_socket.readAll();
+    if (!data.isEmpty()) {
+        emit Received(data);
+    }
+    return data;
 }
 
 void DeviceSocket::OnReadyRead() {
@@ -139,6 +152,7 @@ void DeviceSocket::DeliverArrivals() {
 void DeviceSocket::OnSocketError(QAbstractSocket::SocketError error) {
     if (error == QAbstractSocket::RemoteHostClosedError) {
         m_heldState = kPeerClosing;  // the device hung up: not an error
+        emit LinkEvent(QStringLiteral("closed by peer"));
         return;
     }
     if (m_sending) {

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh libbenchmark-dev curl python3
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target kyr-core-bench kyr-e2e-bench
+cmake --build --preset bench --target kyr-core-bench kyr-e2e-bench kyr-record-bench
 
 bin=build/bench/bench
 out=$(mktemp -d)
@@ -22,3 +22,10 @@ echo "Running the console end to end..."
 "$bin/kyr-e2e-bench" "$@" >"$out/e2e.tsv"
 echo
 python3 bench/make_table.py "$out/e2e.tsv" "$out/core.json"
+echo
+"$bin/kyr-record-bench"
+
+echo
+echo "kyr run, a 1,000-request plan, against curl and Python (bench/run/run_plan_bench.py):"
+cmake --build --preset bench --target kyr kyr-sim >/dev/null
+python3 bench/run/run_plan_bench.py build/bench

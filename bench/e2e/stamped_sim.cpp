@@ -39,7 +39,8 @@ void PrintLine(std::FILE* stream, const QString& line) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kyr-sim"));
-    const auto commandLine = kyr::sim::parseCommandLine(QCoreApplication::arguments());
+    const auto commandLine = kyr::sim::parseCommandLine(QCoreApplication::arguments(),
+                                                        qEnvironmentVariable("KYR_PASSWORD"));
     if (!commandLine.options) {
         PrintLine(commandLine.exitCode == 0 ? stdout : stderr, commandLine.message.trimmed());
         return commandLine.exitCode;

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
@@ -46,6 +47,11 @@ bool StampingPeer::Start(Kind kind, const std::filesystem::path& answersDir) {
     }
     m_process.setStandardOutputFile(m_output.fileName());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The console logs in without a password: one exported in the shell that
+    // runs the benchmarks must not become the simulator's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KYR_PASSWORD"), QString());
+    m_process.setProcessEnvironment(environment);
     if (kind == Kind::kPythonAnswerer) {
         m_process.start(PythonProgram(), {PeerScript("keepalive_answerer.py"),
                                           QString::fromStdString(answersDir.string())});
