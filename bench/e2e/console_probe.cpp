@@ -6,11 +6,15 @@
 //   kyr-console-probe SETTINGS                      startup figures
 //   kyr-console-probe SETTINGS answer PORT BYTES    peak memory after one big answer
 //   kyr-console-probe SETTINGS sweeps PORT COUNT    resident memory around COUNT sweeps
+//   kyr-console-probe SETTINGS sweeps PORT COUNT full   the same once the session store is full
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "console/main_window.h"
+#include "console/session_recorder.h"
 #include "e2e/console_handle.h"
 #include "e2e/event_wait.h"
 #include "e2e/first_paint.h"
@@ -22,6 +26,7 @@ namespace {
 using namespace kyr::bench;
 
 constexpr int kWarmSweeps = 100;
+constexpr int kReportEvery = 1000;  // sweeps between two notes of the resident set
 
 // Exactly kyr-console's main(), plus the reports.
 int Startup(const std::filesystem::path& settings) {
@@ -54,22 +59,53 @@ int BigAnswer(const std::filesystem::path& settings, std::uint16_t port, qsizety
     return 0;
 }
 
-int Sweeps(const std::filesystem::path& settings, std::uint16_t port, int count) {
+void ReportStore(const kyr::SessionStore& store) {
+    ReportValue("store_records", static_cast<std::int64_t>(store.Size()));
+    ReportValue("store_kb", static_cast<std::int64_t>(store.Bytes() / 1024));
+    ReportValue("store_dropped", static_cast<std::int64_t>(store.Dropped()));
+}
+
+bool SweepTimes(ConsoleHandle& console, int count) {
+    for (int i = 0; i < count; ++i) {
+        console.ClearArrivals();
+        if (!console.SweepAllRows()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// COUNT sweeps after the warm-up ones, the session kept as the console keeps
+// it. With "full", sweeps first go on until the session store is at its
+// bound and drops its oldest records; then COUNT more.
+int Sweeps(const std::filesystem::path& settings, std::uint16_t port, int count, bool full) {
     ConsoleHandle console(settings);
     if (!console.ConnectTo(port) || !console.LogIn()) {
         return 1;
     }
     console.SelectAllRows();
-    for (int i = 0; i < kWarmSweeps + count; ++i) {
-        if (i == kWarmSweeps) {
-            ReportValue("rss_before", ProcStatusKb("VmRSS"));
-        }
-        console.ClearArrivals();
-        if (!console.SweepAllRows()) {
+    const kyr::SessionStore& store = console.Window().Recorder().Store();
+    if (!SweepTimes(console, kWarmSweeps)) {
+        return 1;
+    }
+    ReportValue("rss_warm", ProcStatusKb("VmRSS"));
+    constexpr int kMostSweeps = 50000;
+    for (int i = 0; full && store.Dropped() == 0 && i < kMostSweeps; ++i) {
+        if (!SweepTimes(console, 1)) {
             return 1;
         }
     }
+    ReportValue("rss_before", ProcStatusKb("VmRSS"));
+    ReportStore(store);
+    for (int done = 0; done < count; done += kReportEvery) {
+        if (!SweepTimes(console, std::min(kReportEvery, count - done))) {
+            return 1;
+        }
+        ReportValue("rss_" + std::to_string(std::min(done + kReportEvery, count)),
+                    ProcStatusKb("VmRSS"));
+    }
     ReportValue("rss_after", ProcStatusKb("VmRSS"));
+    ReportValue("records_after", static_cast<std::int64_t>(store.Size()));
     ReportPeakMemory("hwm");
     return 0;
 }
@@ -86,10 +122,11 @@ int main(int argc, char* argv[]) {
         return BigAnswer(args[1].toStdString(), static_cast<std::uint16_t>(args[3].toUInt()),
                          args[4].toLongLong());
     }
-    if (args.size() == 5 && args[2] == QStringLiteral("sweeps")) {
+    if (args.size() >= 5 && args.size() <= 6 && args[2] == QStringLiteral("sweeps")) {
         return Sweeps(args[1].toStdString(), static_cast<std::uint16_t>(args[3].toUInt()),
-                      args[4].toInt());
+                      args[4].toInt(), args.size() == 6 && args[5] == QStringLiteral("full"));
     }
-    std::fprintf(stderr, "usage: kyr-console-probe SETTINGS [answer|sweeps PORT N]\n");
+    std::fprintf(stderr,
+                 "usage: kyr-console-probe SETTINGS [answer PORT N|sweeps PORT N [full]]\n");
     return 2;
 }

@@ -1,7 +1,7 @@
 // Memory of the console in a process of its own (kyr-console-probe), so the
 // benchmark's own buffers do not count: the peak after one 10 MB and one 100 MB
 // answer from kyr-sim, and the resident set before and after 1,000 sweeps
-// against kyr-sim.
+// against kyr-sim, with the session store filling and with it full.
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -70,24 +70,68 @@ void BigAnswerPeak(const BenchContext& context, std::int64_t barePeakKb, qint64 
               huge ? Verdict(peak > 0 && idle > 0 && peak - idle <= allowanceKb) : "-"});
 }
 
-void SweepGrowth(const BenchContext& context) {
+std::string Kilobytes(double kb) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%+.0f kB", kb);
+    return text;
+}
+
+QMap<QString, qint64> SweepProbe(const BenchContext& context, bool full) {
     SimProcess sim;
     if (!sim.Start()) {
         Progress("kyr-sim did not start");
-        return;
+        return {};
     }
-    const auto values =
-        RunProbe({QString::fromStdString(context.settingsPath.string()), QStringLiteral("sweeps"),
-                  QString::number(sim.Port()), QString::number(kSweeps)});
-    const double before = static_cast<double>(values.value(QStringLiteral("rss_before"), -1));
-    const double after = static_cast<double>(values.value(QStringLiteral("rss_after"), -1));
-    const double growth = after - before;
-    char growthText[64];
-    std::snprintf(growthText, sizeof growthText, "%+.0f kB", growth);
-    PrintRow({"Memory: RSS over 1,000 sweeps vs kyr-sim (8,000 requests)",
-              Cat({Megabytes(after), " after"}), Cat({Megabytes(before), " before"}), growthText,
-              "no growth (<= 64 kB)",
-              Verdict(before > 0 && after > 0 && growth <= kGrowthToleranceKb)});
+    QStringList arguments = {QString::fromStdString(context.settingsPath.string()),
+                             QStringLiteral("sweeps"), QString::number(sim.Port()),
+                             QString::number(kSweeps)};
+    if (full) {
+        arguments.append(QStringLiteral("full"));
+    }
+    const auto values = RunProbe(arguments);
+    std::string notes;
+    for (auto at = values.begin(); at != values.end(); ++at) {
+        notes += Cat({" ", at.key().toStdString(), "=", std::to_string(at.value())});
+    }
+    Progress(Cat({"  console probe, sweeps", full ? " with the store full:" : ":", notes}));
+    return values;
+}
+
+// The console keeps the session (every request and answer) in a bounded
+// store, so its memory grows with the sweeps until the store is full, and
+// must stay flat from then on.
+void SweepGrowth(const BenchContext& context) {
+    const auto kept = SweepProbe(context, false);
+    const double before = static_cast<double>(kept.value(QStringLiteral("rss_before"), -1));
+    const double after = static_cast<double>(kept.value(QStringLiteral("rss_after"), -1));
+    const double added = static_cast<double>(kept.value(QStringLiteral("records_after"), 0) -
+                                             kept.value(QStringLiteral("store_records"), 0));
+    PrintRow(
+        {"Memory: RSS over 1,000 sweeps vs kyr-sim (8,000 requests), session kept",
+         Cat({Megabytes(after), " after"}), Cat({Megabytes(before), " before"}),
+         Cat({Kilobytes(after - before), ", ",
+              std::to_string(static_cast<int>(added > 0 ? (after - before) * 1024 / added : 0)),
+              " B per record kept"}),
+         "-", "-"});
+
+    const auto full = SweepProbe(context, true);
+    const double warm = static_cast<double>(full.value(QStringLiteral("rss_warm"), -1));
+    const double atBound = static_cast<double>(full.value(QStringLiteral("rss_before"), -1));
+    const double later = static_cast<double>(full.value(QStringLiteral("rss_after"), -1));
+    const qint64 records = full.value(QStringLiteral("store_records"), 0);
+    const qint64 storeKb = full.value(QStringLiteral("store_kb"), 0);
+    const bool reached = full.value(QStringLiteral("store_dropped"), 0) > 0;
+    PrintRow({Cat({"Memory: session store at its default bound (", std::to_string(records),
+                   " records of sweeps)"}),
+              Megabytes(atBound), Cat({"after 100 sweeps ", Megabytes(warm)}),
+              Cat({SignedMegabytes(atBound - warm), " for the store (its texts ",
+                   Megabytes(static_cast<double>(storeKb)), ")"}),
+              "-", reached ? "-" : "NO (bound not reached)"});
+    PrintRow(
+        {"Memory: RSS over 1,000 more sweeps with the store at its bound",
+         Cat({Megabytes(later), " after"}), Cat({Megabytes(atBound), " before"}),
+         Kilobytes(later - atBound), "no growth (<= 64 kB)",
+         Verdict(reached && atBound > 0 && later > 0 && later - atBound <= kGrowthToleranceKb)});
 }
 
 }  // namespace
