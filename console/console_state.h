@@ -8,13 +8,13 @@
 
 namespace kyr {
 
-// The values the console's handlers share, owned by the main window and
-// handed to each part that needs them.
+// The values the console's handlers share, owned by the main window; each
+// handler is handed the one it keeps or reads.
 struct ConsoleState {
-    bool gConnected = false;             // true exactly when the last status poll read "connected"
+    bool connected = false;              // gConnected: the last status poll read "connected"
     SessionValues session;               // gSessionId, gManagerId, gFarmerId
-    SweepCursor mSweepRow;               // progress of the splice sweeps
-    ServiceTable gServices{};            // staging between the settings file and the panel
+    SweepCursor sweepCursor;             // mSweepRow: progress of the splice sweeps
+    ServiceTable services{};             // gServices: between the settings file and the panel
     std::filesystem::path settingsPath;  // TestApp.ini beside the executable
 };
 

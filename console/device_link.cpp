@@ -13,42 +13,37 @@
 
 namespace kyr {
 
-DeviceLink::DeviceLink(DeviceSocket& ws, const WindowControls& controls, ConsoleState& state,
-                       QWidget* window)
+DeviceLink::DeviceLink(DeviceSocket& socket, DeviceAddressBoxes address, LinkStatusControls status,
+                       bool& connected, QWidget* window)
     : QObject(window),
-      m_ws(ws),
-      m_controls(controls),
-      m_state(state),
-      m_window(window),
-      m_timeStat(new QTimer(window)) {
-    m_timeStat->setObjectName(QStringLiteral("timeStat"));
-    m_timeStat->setInterval(500);
-    connect(m_timeStat, &QTimer::timeout, this, &DeviceLink::OnStatusTick);
-    m_timeStat->start();
-}
+      m_socket(socket),
+      m_address(address),
+      m_status(status),
+      m_connected(connected),
+      m_window(window) {}
 
 void DeviceLink::OnConnectClicked() {
-    m_ws.Close();
-    m_ws.SetRemoteHost(QString::fromStdString(TrimSpaces(m_controls.txtIP->text().toStdString())));
-    m_ws.SetRemotePort(PortNumberFromText(m_controls.txtPort->text().toStdString()));
-    m_ws.Connect();
+    m_socket.Close();
+    m_socket.SetRemoteHost(QString::fromStdString(TrimSpaces(m_address.ip->text().toStdString())));
+    m_socket.SetRemotePort(PortNumberFromText(m_address.port->text().toStdString()));
+    m_socket.Connect();
 }
 
 void DeviceLink::OnCloseClicked() {
-    m_ws.Close();
+    m_socket.Close();
 }
 
 void DeviceLink::OnStatusTick() {
-    const auto status = StatusForSocketState(m_ws.State());
+    const auto status = StatusForSocketState(m_socket.State());
     if (status) {
-        m_state.gConnected = status->connected;
+        m_connected = status->connected;
         if (status->closeSocket) {
-            m_ws.Close();
+            m_socket.Close();
         }
     }
-    m_controls.lblStat->setText(status ? ToQString(status->text) : QString());
-    m_controls.cmdConnect->setEnabled(!m_state.gConnected);
-    m_controls.cmdClose->setEnabled(m_state.gConnected);
+    m_status.statusText->setText(status ? ToQString(status->text) : QString());
+    m_status.connectButton->setEnabled(!m_connected);
+    m_status.closeButton->setEnabled(m_connected);
 }
 
 void DeviceLink::OnSocketError(int number, const QString& description) {

@@ -1,23 +1,22 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 
-#include "console/console_state.h"
-#include "console/window_controls.h"
+#include "console/control_groups.h"
 
 namespace kyr {
 
 class DeviceSocket;
 
-// Opening and closing the one connection to the device, the 500 ms status
-// poll that shows the link and keeps the connected flag, and the report of
-// socket failures.
+// Opening and closing the one connection to the device, the status poll
+// (run by the window's 500 ms timer) that shows the link and keeps the
+// connected flag, and the report of socket failures.
 class DeviceLink : public QObject {
     Q_OBJECT
   public:
-    DeviceLink(DeviceSocket& ws, const WindowControls& controls, ConsoleState& state,
-               QWidget* window);
+    // connected: the link flag this poll keeps for the rest of the console.
+    DeviceLink(DeviceSocket& socket, DeviceAddressBoxes address, LinkStatusControls status,
+               bool& connected, QWidget* window);
 
     void OnConnectClicked();
     void OnCloseClicked();
@@ -25,11 +24,11 @@ class DeviceLink : public QObject {
     void OnSocketError(int number, const QString& description);
 
   private:
-    DeviceSocket& m_ws;
-    const WindowControls& m_controls;
-    ConsoleState& m_state;
+    DeviceSocket& m_socket;
+    DeviceAddressBoxes m_address;
+    LinkStatusControls m_status;
+    bool& m_connected;
     QWidget* m_window;
-    QTimer* m_timeStat;
 };
 
 }  // namespace kyr

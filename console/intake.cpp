@@ -10,33 +10,28 @@
 
 namespace kyr {
 
-Intake::Intake(DeviceSocket& ws, const WindowControls& controls, ConsoleState& state,
-               QObject* parent)
-    : QObject(parent), m_ws(ws), m_controls(controls), m_state(state) {}
+Intake::Intake(DeviceSocket& socket, PaneControls rx, SessionValues& session, QObject* parent)
+    : QObject(parent), m_socket(socket), m_rx(rx), m_session(session) {}
 
 void Intake::OnDataArrival() {
-    const QByteArray data = m_ws.GetData();
+    const QByteArray data = m_socket.GetData();
     const std::string_view received(data.constData(), static_cast<std::size_t>(data.size()));
-    m_controls.lblRXBytes->setText(QString::number(data.size()));
+    m_rx.byteCount->setText(QString::number(data.size()));
 
     switch (ClassifyResponseId(ResponseIdOf(received))) {
         case AnswerKind::Login:
-            ApplyLoginAnswer(received, m_state.session);
+            ApplyLoginAnswer(received, m_session);
             break;
         case AnswerKind::GroomAllIn:
-            if (m_splice != nullptr) {
-                m_splice->ContinueSpliceAllIn();
-            }
+            emit GroomAllInAnswered();
             break;
         case AnswerKind::GroomAllOut:
-            if (m_splice != nullptr) {
-                m_splice->ContinueSpliceAllOut();
-            }
+            emit GroomAllOutAnswered();
             break;
         case AnswerKind::Other:
             break;
     }
-    SetPaneText(m_controls.txtRx, QString::fromStdString(DisplayTextForBytes(received)));
+    SetPaneText(m_rx.pane, QString::fromStdString(DisplayTextForBytes(received)));
 }
 
 }  // namespace kyr

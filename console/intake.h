@@ -2,37 +2,32 @@
 
 #include <QObject>
 
-#include "console/console_state.h"
-#include "console/window_controls.h"
+#include "console/control_groups.h"
+#include "link/session_values.h"
 
 namespace kyr {
 
 class DeviceSocket;
 
-// Where a running splice sweep is told that the device answered a groom request.
-class SpliceContinuation {
-  public:
-    virtual ~SpliceContinuation() = default;
-    virtual void ContinueSpliceAllIn() = 0;   // on a "G1002" answer
-    virtual void ContinueSpliceAllOut() = 0;  // on a "G1003" answer
-};
-
 // Takes whatever the device sent, counts it, reads the id of the request it
 // answers, keeps the session values of a login answer, lets a sweep go on,
-// and shows the text in the RX pane.
+// and shows the text in the RX pane. A groom answer is announced, so that a
+// running sweep can go on without the intake knowing of sweeps.
 class Intake : public QObject {
     Q_OBJECT
   public:
-    Intake(DeviceSocket& ws, const WindowControls& controls, ConsoleState& state, QObject* parent);
+    Intake(DeviceSocket& socket, PaneControls rx, SessionValues& session, QObject* parent);
 
-    void SetSpliceContinuation(SpliceContinuation* continuation) { m_splice = continuation; }
     void OnDataArrival();
 
+  signals:
+    void GroomAllInAnswered();   // a "G1002" answer
+    void GroomAllOutAnswered();  // a "G1003" answer
+
   private:
-    DeviceSocket& m_ws;
-    const WindowControls& m_controls;
-    ConsoleState& m_state;
-    SpliceContinuation* m_splice = nullptr;
+    DeviceSocket& m_socket;
+    PaneControls m_rx;
+    SessionValues& m_session;
 };
 
 }  // namespace kyr

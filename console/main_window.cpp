@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTimer>
 
+#include "console/control_groups.h"
 #include "console/device_link.h"
 #include "console/device_socket.h"
 #include "console/intake.h"
@@ -67,18 +69,26 @@ MainWindow::MainWindow(std::filesystem::path settingsPath, QWidget* parent)
     setAutoFillBackground(true);
 
     m_controls = BuildWindowControls(this);
-    m_ws = new DeviceSocket(this);
-    m_link = new DeviceLink(*m_ws, m_controls, m_state, this);
-    m_intake = new Intake(*m_ws, m_controls, m_state, this);
-    m_transmitter = std::make_unique<Transmitter>(*m_ws, m_controls, m_state);
-    m_senders = std::make_unique<RequestSenders>(m_controls, m_state, *m_transmitter, this);
-    m_sweeps = std::make_unique<SpliceSweeps>(m_controls, m_state, *m_senders, this);
-    m_panel = std::make_unique<ServicePanel>(m_controls, m_state, this);
-    m_intake->SetSpliceContinuation(m_sweeps.get());
+    const WindowControls& c = m_controls;
+    m_socket = new DeviceSocket(this);
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setObjectName(QStringLiteral("timeStat"));
+    m_statusTimer->setInterval(500);
+    m_link = new DeviceLink(*m_socket, AddressBoxesOf(c), LinkStatusOf(c), m_state.connected, this);
+    m_intake = new Intake(*m_socket, RxPaneOf(c), m_state.session, this);
+    m_transmitter =
+        std::make_unique<Transmitter>(*m_socket, AddressBoxesOf(c), TxPaneOf(c), m_state.connected);
+    m_senders =
+        std::make_unique<RequestSenders>(RequestInputsOf(c), m_state.session, *m_transmitter, this);
+    m_sweeps =
+        std::make_unique<SpliceSweeps>(SpliceSelectorsOf(c), m_state.sweepCursor, *m_senders, this);
+    m_panel = std::make_unique<ServicePanel>(c.services, SpliceSelectorsOf(c), m_state.services,
+                                             m_state.settingsPath, this);
 
     ConnectEvents();
     new PaintPacer(this);
     Load();
+    m_statusTimer->start();
 }
 
 MainWindow::~MainWindow() = default;
@@ -87,39 +97,47 @@ void MainWindow::Load() {
     setWindowTitle(QString::fromStdString(
         BuildCaption(kDesignedCaption, version::kMajor, version::kMinor, version::kRevision)));
     for (const Firmware& firmware : kFirmwares) {
-        m_controls.cmbFirmware->addItem(QLatin1String(
+        m_controls.firmwareSelector->addItem(QLatin1String(
             firmware.caption.data(), static_cast<qsizetype>(firmware.caption.size())));
     }
-    m_controls.cmbFirmware->setCurrentIndex(kDefaultFirmwareIndex);
-    m_state.gServices = LoadServices(m_state.settingsPath);
+    m_controls.firmwareSelector->setCurrentIndex(kDefaultFirmwareIndex);
+    m_state.services = LoadServices(m_state.settingsPath);
     m_panel->UpdateMirrorControls();
     m_panel->PopulateServicePanel();
 }
 
 void MainWindow::ConnectEvents() {
     const WindowControls& c = m_controls;
-    connect(c.cmdConnect, &QPushButton::clicked, m_link, &DeviceLink::OnConnectClicked);
-    connect(c.cmdClose, &QPushButton::clicked, m_link, &DeviceLink::OnCloseClicked);
-    connect(m_ws, &DeviceSocket::Error, m_link, &DeviceLink::OnSocketError);
-    connect(m_ws, &DeviceSocket::DataArrival, m_intake, &Intake::OnDataArrival);
+    connect(c.connectButton, &QPushButton::clicked, m_link, &DeviceLink::OnConnectClicked);
+    connect(c.closeButton, &QPushButton::clicked, m_link, &DeviceLink::OnCloseClicked);
+    connect(m_statusTimer, &QTimer::timeout, m_link, &DeviceLink::OnStatusTick);
+    connect(m_socket, &DeviceSocket::Error, m_link, &DeviceLink::OnSocketError);
+    connect(m_socket, &DeviceSocket::DataArrival, m_intake, &Intake::OnDataArrival);
+    connect(m_intake, &Intake::GroomAllInAnswered, this,
+            [this] { m_sweeps->ContinueSpliceAllIn(); });
+    connect(m_intake, &Intake::GroomAllOutAnswered, this,
+            [this] { m_sweeps->ContinueSpliceAllOut(); });
 
-    connect(c.cmdTxClear, &QPushButton::clicked, this, [this] { ClearPane(m_controls.txtTx); });
-    connect(c.cmdRxClear, &QPushButton::clicked, this, [this] { ClearPane(m_controls.txtRx); });
-    connect(c.cmdTxCopy, &QPushButton::clicked, this, [this] { CopyPane(m_controls.txtTx); });
-    connect(c.cmdRxCopy, &QPushButton::clicked, this, [this] { CopyPane(m_controls.txtRx); });
+    connect(c.txClearButton, &QPushButton::clicked, this, [this] { ClearPane(m_controls.txPane); });
+    connect(c.rxClearButton, &QPushButton::clicked, this, [this] { ClearPane(m_controls.rxPane); });
+    connect(c.txCopyButton, &QPushButton::clicked, this, [this] { CopyPane(m_controls.txPane); });
+    connect(c.rxCopyButton, &QPushButton::clicked, this, [this] { CopyPane(m_controls.rxPane); });
 
-    connect(c.cmdLogIn, &QPushButton::clicked, this, [this] { m_senders->SendLoginRequest(); });
-    connect(c.cmdLogOut, &QPushButton::clicked, this, [this] { m_senders->SendLogoutRequest(); });
+    connect(c.loginButton, &QPushButton::clicked, this, [this] { m_senders->SendLoginRequest(); });
+    connect(c.logoutButton, &QPushButton::clicked, this,
+            [this] { m_senders->SendLogoutRequest(); });
     for (int i = 0; i < kTestButtonCount; ++i) {
-        connect(c.Command1[i], &QPushButton::clicked, this,
+        connect(c.muxButtons[i], &QPushButton::clicked, this,
                 [this, i] { m_senders->SendOutputMuxUpdate(static_cast<std::int16_t>(i)); });
     }
 
-    connect(c.cmbSplice, &QPushButton::clicked, this, [this] { m_sweeps->SendSpliceAllIn(); });
-    connect(c.cmdHome, &QPushButton::clicked, this, [this] { m_sweeps->SendSpliceAllOut(); });
+    connect(c.spliceAllInButton, &QPushButton::clicked, this,
+            [this] { m_sweeps->SendSpliceAllIn(); });
+    connect(c.spliceAllOutButton, &QPushButton::clicked, this,
+            [this] { m_sweeps->SendSpliceAllOut(); });
 
-    connect(c.cmdSave, &QPushButton::clicked, this, [this] { m_panel->ApplyAndSave(); });
-    for (QCheckBox* box : c.services.chkMirror) {
+    connect(c.applyAndSaveButton, &QPushButton::clicked, this, [this] { m_panel->ApplyAndSave(); });
+    for (QCheckBox* box : c.services.mirrorChecks) {
         connect(box, &QCheckBox::toggled, this, [this] { m_panel->UpdateMirrorControls(); });
     }
 }

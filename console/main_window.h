@@ -7,6 +7,8 @@
 #include "console/console_state.h"
 #include "console/window_controls.h"
 
+class QTimer;
+
 namespace kyr {
 
 class DeviceLink;
@@ -41,7 +43,8 @@ class MainWindow : public QWidget {
 
     ConsoleState m_state;
     WindowControls m_controls;
-    DeviceSocket* m_ws;
+    DeviceSocket* m_socket;
+    QTimer* m_statusTimer;
     std::unique_ptr<Transmitter> m_transmitter;
     std::unique_ptr<RequestSenders> m_senders;
     std::unique_ptr<SpliceSweeps> m_sweeps;

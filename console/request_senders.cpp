@@ -24,16 +24,16 @@ GroomIds ReadGroomIds(const ServiceTabControls& tabs, int s, int d) {
     const int in = 3 * (s - 1);
     const int out = 3 * (d - 1);
     GroomIds ids;
-    ids.inLine = Text(tabs.txtIn[in]);
-    ids.inMux = Text(tabs.txtIn[in + 1]);
-    ids.inProgram = Text(tabs.txtIn[in + 2]);
-    ids.outLine = Text(tabs.txtOut[out]);
-    ids.outMux = Text(tabs.txtOut[out + 1]);
-    ids.outProgram = Text(tabs.txtOut[out + 2]);
-    ids.mirrorLine = Text(tabs.txtMirrorIn[in]);
-    ids.mirrorMux = Text(tabs.txtMirrorIn[in + 1]);
-    ids.mirrorProgram = Text(tabs.txtMirrorIn[in + 2]);
-    ids.mirrorEnabled = tabs.chkMirror[s - 1]->isChecked();
+    ids.inLine = Text(tabs.inputBoxes[in]);
+    ids.inMux = Text(tabs.inputBoxes[in + 1]);
+    ids.inProgram = Text(tabs.inputBoxes[in + 2]);
+    ids.outLine = Text(tabs.outputBoxes[out]);
+    ids.outMux = Text(tabs.outputBoxes[out + 1]);
+    ids.outProgram = Text(tabs.outputBoxes[out + 2]);
+    ids.mirrorLine = Text(tabs.mirrorBoxes[in]);
+    ids.mirrorMux = Text(tabs.mirrorBoxes[in + 1]);
+    ids.mirrorProgram = Text(tabs.mirrorBoxes[in + 2]);
+    ids.mirrorEnabled = tabs.mirrorChecks[s - 1]->isChecked();
     return ids;
 }
 
@@ -43,39 +43,39 @@ bool IsServiceNumber(int n) {
 
 }  // namespace
 
-RequestSenders::RequestSenders(const WindowControls& controls, const ConsoleState& state,
+RequestSenders::RequestSenders(RequestInputs inputs, const SessionValues& session,
                                Transmitter& transmitter, QWidget* window)
-    : m_controls(controls), m_state(state), m_transmitter(transmitter), m_window(window) {}
+    : m_inputs(inputs), m_session(session), m_transmitter(transmitter), m_window(window) {}
 
 std::int16_t RequestSenders::FirmwareIndex() const {
-    return static_cast<std::int16_t>(m_controls.cmbFirmware->currentIndex());
+    return static_cast<std::int16_t>(m_inputs.firmware->currentIndex());
 }
 
 void RequestSenders::SendLoginRequest() {
-    const MaskedRequest login = BuildLoginRequest(
-        Text(m_controls.txtUser), Text(m_controls.txtPass), FirmwareIndex(), NowLocal());
+    const MaskedRequest login = BuildLoginRequest(Text(m_inputs.user), Text(m_inputs.password),
+                                                  FirmwareIndex(), NowLocal());
     m_transmitter.TransmitRequest(login.body, login.shown);
 }
 
 void RequestSenders::SendLogoutRequest() {
-    m_transmitter.TransmitRequest(BuildLogoutRequest(m_state.session, FirmwareIndex(), NowLocal()));
+    m_transmitter.TransmitRequest(BuildLogoutRequest(m_session, FirmwareIndex(), NowLocal()));
 }
 
 void RequestSenders::SendOutputMuxUpdate(std::int16_t index) {
-    m_transmitter.TransmitRequest(BuildOutputMuxUpdate(index, m_state.session, NowLocal()));
+    m_transmitter.TransmitRequest(BuildOutputMuxUpdate(index, m_session, NowLocal()));
 }
 
 void RequestSenders::SendGroomRequest(int sourceService, int destService, bool allOut) {
     if (!IsServiceNumber(sourceService) || !IsServiceNumber(destService)) {
         return;  // the selectors only ever give 1..8 here
     }
-    const GroomIds ids = ReadGroomIds(m_controls.services, sourceService, destService);
+    const GroomIds ids = ReadGroomIds(*m_inputs.services, sourceService, destService);
     if (const auto message = GroomValidationMessage(ids)) {
         ShowInputError(m_window, ToQString(*message));
         return;
     }
     m_transmitter.TransmitRequest(
-        BuildGroomRequest(ids, allOut, FirmwareIndex(), m_state.session, NowLocal()));
+        BuildGroomRequest(ids, allOut, FirmwareIndex(), m_session, NowLocal()));
 }
 
 }  // namespace kyr

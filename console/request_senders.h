@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "console/console_state.h"
-#include "console/window_controls.h"
+#include "console/control_groups.h"
+#include "link/session_values.h"
 
 class QWidget;
 
@@ -15,8 +15,8 @@ class Transmitter;
 // the moment of the click, builds the body and hands it to the transmitter.
 class RequestSenders {
   public:
-    RequestSenders(const WindowControls& controls, const ConsoleState& state,
-                   Transmitter& transmitter, QWidget* window);
+    RequestSenders(RequestInputs inputs, const SessionValues& session, Transmitter& transmitter,
+                   QWidget* window);
 
     void SendLoginRequest();
     void SendLogoutRequest();
@@ -27,8 +27,8 @@ class RequestSenders {
   private:
     std::int16_t FirmwareIndex() const;
 
-    const WindowControls& m_controls;
-    const ConsoleState& m_state;
+    RequestInputs m_inputs;
+    const SessionValues& m_session;
     Transmitter& m_transmitter;
     QWidget* m_window;
 };

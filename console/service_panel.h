@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 
-#include "console/console_state.h"
-#include "console/window_controls.h"
+#include "config/service_table.h"
+#include "console/control_groups.h"
 
 class QWidget;
 
@@ -14,7 +15,9 @@ namespace kyr {
 // check boxes, and applies and saves the panel.
 class ServicePanel {
   public:
-    ServicePanel(const WindowControls& controls, ConsoleState& state, QWidget* window);
+    // table: the staging copy of the settings file at settingsPath.
+    ServicePanel(const ServiceTabControls& tabs, SpliceSelectors selectors, ServiceTable& table,
+                 std::filesystem::path settingsPath, QWidget* window);
 
     void PopulateServicePanel();
     void UpdateMirrorControls();
@@ -26,8 +29,10 @@ class ServicePanel {
     void ShowTable(int service);
     void ReadTable(int service);
 
-    const WindowControls& m_controls;
-    ConsoleState& m_state;
+    const ServiceTabControls& m_tabs;
+    SpliceSelectors m_selectors;
+    ServiceTable& m_table;
+    std::filesystem::path m_settingsPath;
     QWidget* m_window;
 };
 

@@ -65,14 +65,14 @@ QGroupBox* BuildIdFrame(QWidget* page, int service, const QString& caption, int 
 }
 
 void BuildServicePage(QWidget* page, int i, ServiceTabControls& c) {
-    c.lblName[i] = NewBoxLabel(page, Indexed("lblName", i), QStringLiteral("Service Name"),
-                               QRect(Px(2220), PageY(450), Px(1275), Px(315)));
-    c.txtName[i] = new QLineEdit(page);
-    c.txtName[i]->setObjectName(Indexed("txtName", i));
-    c.txtName[i]->setGeometry(Px(3510), PageY(450), Px(2355), Px(315));
-    c.chkMirror[i] = new QCheckBox(QStringLiteral("Enable Mirror"), page);
-    c.chkMirror[i]->setObjectName(Indexed("chkMirror", i));
-    c.chkMirror[i]->setGeometry(Px(2760), PageY(840), Px(1600), Px(255));
+    c.nameCaptions[i] = NewBoxLabel(page, Indexed("lblName", i), QStringLiteral("Service Name"),
+                                    QRect(Px(2220), PageY(450), Px(1275), Px(315)));
+    c.nameBoxes[i] = new QLineEdit(page);
+    c.nameBoxes[i]->setObjectName(Indexed("txtName", i));
+    c.nameBoxes[i]->setGeometry(Px(3510), PageY(450), Px(2355), Px(315));
+    c.mirrorChecks[i] = new QCheckBox(QStringLiteral("Enable Mirror"), page);
+    c.mirrorChecks[i]->setObjectName(Indexed("chkMirror", i));
+    c.mirrorChecks[i]->setGeometry(Px(2760), PageY(840), Px(1600), Px(255));
 
     static const RowNames kIn{
         "frameIn", "txtIn", nullptr, {"Input Line ID", "Input Mux ID", "Input Program ID"}};
@@ -82,12 +82,12 @@ void BuildServicePage(QWidget* page, int i, ServiceTabControls& c) {
                                   {"Input Line ID", "Input Mux ID", "Input Program ID"}};
     static const RowNames kOut{
         "frameOut", "txtOut", nullptr, {"Output Line ID", "Output Mux ID", "Output Program ID"}};
-    c.frameIn[i] =
-        BuildIdFrame(page, i, QStringLiteral("Input Configuration"), 210, kIn, c.txtIn, nullptr);
-    c.frameMirror[i] = BuildIdFrame(page, i, QStringLiteral("Mirror Input Configuration"), 2490,
-                                    kMirror, c.txtMirrorIn, &c.lblMirrorIn);
-    c.frameOut[i] = BuildIdFrame(page, i, QStringLiteral("Output Configuration"), 5520, kOut,
-                                 c.txtOut, nullptr);
+    c.inputFrames[i] = BuildIdFrame(page, i, QStringLiteral("Input Configuration"), 210, kIn,
+                                    c.inputBoxes, nullptr);
+    c.mirrorFrames[i] = BuildIdFrame(page, i, QStringLiteral("Mirror Input Configuration"), 2490,
+                                     kMirror, c.mirrorBoxes, &c.mirrorCaptions);
+    c.outputFrames[i] = BuildIdFrame(page, i, QStringLiteral("Output Configuration"), 5520, kOut,
+                                     c.outputBoxes, nullptr);
 }
 
 }  // namespace

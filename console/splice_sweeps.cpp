@@ -7,9 +7,9 @@
 #include "console/request_senders.h"
 
 namespace kyr {
-SpliceSweeps::SpliceSweeps(const WindowControls& controls, ConsoleState& state,
-                           RequestSenders& senders, QWidget* window)
-    : m_controls(controls), m_state(state), m_senders(senders), m_window(window) {}
+SpliceSweeps::SpliceSweeps(SpliceSelectors rows, SweepCursor& cursor, RequestSenders& senders,
+                           QWidget* window)
+    : m_rows(rows), m_cursor(cursor), m_senders(senders), m_window(window) {}
 
 SpliceRows SpliceSweeps::ReadRows() const {
     // The selectors are read at every step: a change during a sweep counts
@@ -17,7 +17,7 @@ SpliceRows SpliceSweeps::ReadRows() const {
     SpliceRows rows{};
     for (int r = 0; r < kServiceCount; ++r) {
         rows[r] =
-            SpliceRow{m_controls.cmbSrc[r]->currentIndex(), m_controls.cmbDes[r]->currentIndex()};
+            SpliceRow{m_rows.sources[r]->currentIndex(), m_rows.destinations[r]->currentIndex()};
     }
     return rows;
 }
@@ -29,7 +29,7 @@ void SpliceSweeps::Send(const std::optional<GroomCall>& call) {
 }
 
 void SpliceSweeps::SendSpliceAllIn() {
-    const auto call = m_state.mSweepRow.StartAllIn(ReadRows());
+    const auto call = m_cursor.StartAllIn(ReadRows());
     if (!call) {
         ShowInputError(m_window, ToQString(kNoSourceAndDestination));
         return;
@@ -38,7 +38,7 @@ void SpliceSweeps::SendSpliceAllIn() {
 }
 
 void SpliceSweeps::SendSpliceAllOut() {
-    const auto call = m_state.mSweepRow.StartAllOut(ReadRows());
+    const auto call = m_cursor.StartAllOut(ReadRows());
     if (!call) {
         ShowInputError(m_window, ToQString(kNoDestination));
         return;
@@ -47,11 +47,11 @@ void SpliceSweeps::SendSpliceAllOut() {
 }
 
 void SpliceSweeps::ContinueSpliceAllIn() {
-    Send(m_state.mSweepRow.ContinueAllIn(ReadRows()));
+    Send(m_cursor.ContinueAllIn(ReadRows()));
 }
 
 void SpliceSweeps::ContinueSpliceAllOut() {
-    Send(m_state.mSweepRow.ContinueAllOut(ReadRows()));
+    Send(m_cursor.ContinueAllOut(ReadRows()));
 }
 
 }  // namespace kyr

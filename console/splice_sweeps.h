@@ -1,8 +1,9 @@
 #pragma once
 
-#include "console/console_state.h"
-#include "console/intake.h"
-#include "console/window_controls.h"
+#include <optional>
+
+#include "console/control_groups.h"
+#include "splice/sweep_cursor.h"
 
 class QWidget;
 
@@ -12,22 +13,22 @@ class RequestSenders;
 
 // "Send Splice All In" and "Send Splice All Out": the first qualifying row
 // goes out on the click, each groom answer sends the next one.
-class SpliceSweeps : public SpliceContinuation {
+class SpliceSweeps {
   public:
-    SpliceSweeps(const WindowControls& controls, ConsoleState& state, RequestSenders& senders,
+    SpliceSweeps(SpliceSelectors rows, SweepCursor& cursor, RequestSenders& senders,
                  QWidget* window);
 
     void SendSpliceAllIn();
     void SendSpliceAllOut();
-    void ContinueSpliceAllIn() override;
-    void ContinueSpliceAllOut() override;
+    void ContinueSpliceAllIn();   // the device answered an All In groom
+    void ContinueSpliceAllOut();  // the device answered an All Out groom
 
   private:
     SpliceRows ReadRows() const;
     void Send(const std::optional<GroomCall>& call);
 
-    const WindowControls& m_controls;
-    ConsoleState& m_state;
+    SpliceSelectors m_rows;
+    SweepCursor& m_cursor;
     RequestSenders& m_senders;
     QWidget* m_window;
 };

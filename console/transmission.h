@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "console/console_state.h"
-#include "console/window_controls.h"
+#include "console/control_groups.h"
 
 namespace kyr {
 
@@ -13,7 +12,9 @@ class DeviceSocket;
 // the TX pane with its byte count, and send it while the link is up.
 class Transmitter {
   public:
-    Transmitter(DeviceSocket& ws, const WindowControls& controls, const ConsoleState& state);
+    // connected: the link flag that the status poll keeps.
+    Transmitter(DeviceSocket& socket, DeviceAddressBoxes address, PaneControls tx,
+                const bool& connected);
 
     // shownBody is the body as the TX pane shows it (a login's password masked).
     void TransmitRequest(const std::string& body, const std::string& shownBody);
@@ -23,9 +24,10 @@ class Transmitter {
     void SendToDevice(const std::string& framed);
 
   private:
-    DeviceSocket& m_ws;
-    const WindowControls& m_controls;
-    const ConsoleState& m_state;
+    DeviceSocket& m_socket;
+    DeviceAddressBoxes m_address;
+    PaneControls m_tx;
+    const bool& m_connected;
 };
 
 }  // namespace kyr

@@ -79,40 +79,43 @@ QComboBox* NewPickList(QWidget* parent, const QString& name, int x, int y, int w
 }
 
 void BuildCommunicationFrame(QWidget* window, WindowControls& c) {
-    c.Frame3 =
+    c.communicationFrame =
         NewFrame(window, "Frame3", QStringLiteral("Communication Settings"), 90, 90, 3585, 2745);
-    QWidget* f = c.Frame3;
-    c.Picture1 = Place(new QFrame(f), QStringLiteral("Picture1"), 8, 18, 223, 40);
-    QPalette black = c.Picture1->palette();
+    QWidget* f = c.communicationFrame;
+    c.statusPanel = Place(new QFrame(f), QStringLiteral("Picture1"), 8, 18, 223, 40);
+    QPalette black = c.statusPanel->palette();
     black.setColor(QPalette::Window, QColor(0, 0, 0));
-    c.Picture1->setPalette(black);
-    c.Picture1->setAutoFillBackground(true);
+    c.statusPanel->setPalette(black);
+    c.statusPanel->setAutoFillBackground(true);
 
-    c.Label6 = NewPlainLabel(c.Picture1, QStringLiteral("Label6"),
-                             QStringLiteral("Connection Status"), 0, 3, 223, 16, Qt::AlignCenter);
-    c.Label6->setFont(StatusFont(true));
-    c.Label6->setStyleSheet(QStringLiteral("color: rgb(0, 255, 255); background: transparent;"));
-    c.lblStat = NewPlainLabel(c.Picture1, QStringLiteral("lblStat"), QString(), 0, 20, 223, 17,
-                              Qt::AlignCenter);
-    c.lblStat->setFont(StatusFont(false));
-    c.lblStat->setStyleSheet(QStringLiteral("color: rgb(0, 255, 0); background: transparent;"));
+    c.statusCaption =
+        NewPlainLabel(c.statusPanel, QStringLiteral("Label6"), QStringLiteral("Connection Status"),
+                      0, 3, 223, 16, Qt::AlignCenter);
+    c.statusCaption->setFont(StatusFont(true));
+    c.statusCaption->setStyleSheet(
+        QStringLiteral("color: rgb(0, 255, 255); background: transparent;"));
+    c.statusText = NewPlainLabel(c.statusPanel, QStringLiteral("lblStat"), QString(), 0, 20, 223,
+                                 17, Qt::AlignCenter);
+    c.statusText->setFont(StatusFont(false));
+    c.statusText->setStyleSheet(QStringLiteral("color: rgb(0, 255, 0); background: transparent;"));
 
-    c.Label4 =
+    c.ipCaption =
         NewBoxLabel(f, QStringLiteral("Label4"), QStringLiteral("IP Address"), 8, 66, 100, 21);
-    c.txtIP = NewTextBox(f, QStringLiteral("txtIP"), QStringLiteral("127.0.0.1"), 112, 66, 119, 21);
-    c.txtIP->setAlignment(Qt::AlignCenter);
-    c.Label5 = NewBoxLabel(f, QStringLiteral("Label5"), QStringLiteral("TCP Port"), 8, 92, 100, 21);
-    c.txtPort = NewTextBox(f, QStringLiteral("txtPort"), QStringLiteral("8080"), 112, 92, 119, 21);
-    c.txtPort->setAlignment(Qt::AlignCenter);
-    c.Label7 =
+    c.ipBox = NewTextBox(f, QStringLiteral("txtIP"), QStringLiteral("127.0.0.1"), 112, 66, 119, 21);
+    c.ipBox->setAlignment(Qt::AlignCenter);
+    c.portCaption =
+        NewBoxLabel(f, QStringLiteral("Label5"), QStringLiteral("TCP Port"), 8, 92, 100, 21);
+    c.portBox = NewTextBox(f, QStringLiteral("txtPort"), QStringLiteral("8080"), 112, 92, 119, 21);
+    c.portBox->setAlignment(Qt::AlignCenter);
+    c.firmwareCaption =
         NewBoxLabel(f, QStringLiteral("Label7"), QStringLiteral("Kyr Firmware"), 8, 118, 100, 21);
-    c.cmbFirmware = NewPickList(f, QStringLiteral("cmbFirmware"), 112, 118, 119, 21);
+    c.firmwareSelector = NewPickList(f, QStringLiteral("cmbFirmware"), 112, 118, 119, 21);
 
-    c.cmdConnect =
+    c.connectButton =
         NewButton(f, QStringLiteral("cmdConnect"), QStringLiteral("Connect"), 8, 148, 109, 27);
-    c.cmdClose =
+    c.closeButton =
         NewButton(f, QStringLiteral("cmdClose"), QStringLiteral("Close"), 122, 148, 109, 27);
-    c.cmdClose->setEnabled(false);
+    c.closeButton->setEnabled(false);
 }
 
 struct PaneControls {
@@ -152,80 +155,81 @@ PaneControls BuildPaneFrame(QWidget* window, const char* frameName, const QStrin
 void BuildPaneFrames(QWidget* window, WindowControls& c) {
     const PaneControls tx =
         BuildPaneFrame(window, "Frame4", QStringLiteral("TX"), 2940, "Tx", "Label2", "lblTXBytes");
-    c.Frame4 = tx.frame;
-    c.txtTx = tx.pane;
-    c.cmdTxClear = tx.clear;
-    c.cmdTxCopy = tx.copy;
-    c.Label2 = tx.bytesCaption;
-    c.lblTXBytes = tx.bytes;
+    c.txFrame = tx.frame;
+    c.txPane = tx.pane;
+    c.txClearButton = tx.clear;
+    c.txCopyButton = tx.copy;
+    c.txBytesCaption = tx.bytesCaption;
+    c.txByteCount = tx.bytes;
     const PaneControls rx =
         BuildPaneFrame(window, "Frame5", QStringLiteral("RX"), 5730, "Rx", "Label3", "lblRXBytes");
-    c.Frame5 = rx.frame;
-    c.txtRx = rx.pane;
-    c.cmdRxClear = rx.clear;
-    c.cmdRxCopy = rx.copy;
-    c.Label3 = rx.bytesCaption;
-    c.lblRXBytes = rx.bytes;
+    c.rxFrame = rx.frame;
+    c.rxPane = rx.pane;
+    c.rxClearButton = rx.clear;
+    c.rxCopyButton = rx.copy;
+    c.rxBytesCaption = rx.bytesCaption;
+    c.rxByteCount = rx.bytes;
 }
 
 void BuildLoginFrame(QWidget* window, WindowControls& c) {
-    c.Frame1 =
+    c.loginFrame =
         NewFrame(window, "Frame1", QStringLiteral("User Login / Logout"), 3780, 90, 9525, 1155);
-    QWidget* f = c.Frame1;
-    c.lblUser =
+    QWidget* f = c.loginFrame;
+    c.userCaption =
         NewBoxLabel(f, QStringLiteral("lblUser"), QStringLiteral("User Name"), 16, 20, 100, 21);
-    c.txtUser = NewTextBox(f, QStringLiteral("txtUser"), QStringLiteral("Admin"), 122, 20, 200, 21);
-    c.cmdLogIn =
+    c.userBox = NewTextBox(f, QStringLiteral("txtUser"), QStringLiteral("Admin"), 122, 20, 200, 21);
+    c.loginButton =
         NewButton(f, QStringLiteral("cmdLogIn"), QStringLiteral("Login"), 334, 18, 100, 25);
-    c.Label1 =
+    c.passwordCaption =
         NewBoxLabel(f, QStringLiteral("Label1"), QStringLiteral("Password"), 16, 47, 100, 21);
-    c.txtPass = NewTextBox(f, QStringLiteral("txtPass"), QString(), 122, 47, 200, 21);
-    c.txtPass->setEchoMode(QLineEdit::Password);
-    c.cmdLogOut =
+    c.passwordBox = NewTextBox(f, QStringLiteral("txtPass"), QString(), 122, 47, 200, 21);
+    c.passwordBox->setEchoMode(QLineEdit::Password);
+    c.logoutButton =
         NewButton(f, QStringLiteral("cmdLogOut"), QStringLiteral("Logout"), 334, 45, 100, 25);
 }
 
 void BuildServicesFrame(QWidget* window, WindowControls& c) {
-    c.Frame2 = NewFrame(window, "Frame2", QStringLiteral("Services Configuration"), 3780, 1350,
-                        9525, 3345);
-    c.SSTab1 = Place(new ServiceTabStrip(c.Frame2), QStringLiteral("SSTab1"), Px(270), Px(390),
-                     Px(8040), Px(2715));
-    c.services = BuildServiceTabs(c.SSTab1);
-    c.cmdSave = Place(new WrappingButton(QStringLiteral("Apply and Save Settings"), c.Frame2),
-                      QStringLiteral("cmdSave"), Px(8520), Px(1200), Px(975), Px(825));
-    c.cmdSave->setAutoDefault(false);
+    c.servicesFrame = NewFrame(window, "Frame2", QStringLiteral("Services Configuration"), 3780,
+                               1350, 9525, 3345);
+    c.serviceTabs = Place(new ServiceTabStrip(c.servicesFrame), QStringLiteral("SSTab1"), Px(270),
+                          Px(390), Px(8040), Px(2715));
+    c.services = BuildServiceTabs(c.serviceTabs);
+    c.applyAndSaveButton =
+        Place(new WrappingButton(QStringLiteral("Apply and Save Settings"), c.servicesFrame),
+              QStringLiteral("cmdSave"), Px(8520), Px(1200), Px(975), Px(825));
+    c.applyAndSaveButton->setAutoDefault(false);
 }
 
 void BuildSpliceFrame(QWidget* window, WindowControls& c) {
-    c.Frame6 =
+    c.spliceFrame =
         NewFrame(window, "Frame6",
                  QStringLiteral("Splice (Select source and destination service, then press \"Send "
                                 "Splice\")"),
                  3780, 4830, 9525, 3585);
-    QWidget* f = c.Frame6;
-    c.lblSrc =
+    QWidget* f = c.spliceFrame;
+    c.sourceCaption =
         NewBoxLabel(f, QStringLiteral("lblSrc"), QStringLiteral("Source Service"), 16, 18, 180, 19);
-    c.lblDes = NewBoxLabel(f, QStringLiteral("lblDes"), QStringLiteral("Destination Service"), 232,
-                           18, 180, 19);
+    c.destinationCaption = NewBoxLabel(f, QStringLiteral("lblDes"),
+                                       QStringLiteral("Destination Service"), 232, 18, 180, 19);
     for (int r = 0; r < kServiceCount; ++r) {
         const int y = 42 + 24 * r;
-        c.cmbSrc[r] = NewPickList(f, Indexed("cmbSrc", r), 16, y, 180, 21);
-        c.lblTo[r] = NewPlainLabel(f, Indexed("lblTo", r), QStringLiteral("To"), 198, y + 2, 32, 17,
-                                   Qt::AlignCenter);
-        c.cmbDes[r] = NewPickList(f, Indexed("cmbDes", r), 232, y, 180, 21);
+        c.sourceSelectors[r] = NewPickList(f, Indexed("cmbSrc", r), 16, y, 180, 21);
+        c.toCaptions[r] = NewPlainLabel(f, Indexed("lblTo", r), QStringLiteral("To"), 198, y + 2,
+                                        32, 17, Qt::AlignCenter);
+        c.destinationSelectors[r] = NewPickList(f, Indexed("cmbDes", r), 232, y, 180, 21);
     }
-    c.cmbSplice = Place(new WrappingButton(QStringLiteral("Send Splice All In"), f),
-                        QStringLiteral("cmbSplice"), 440, 60, 170, 50);
-    c.cmbSplice->setToolTip(
+    c.spliceAllInButton = Place(new WrappingButton(QStringLiteral("Send Splice All In"), f),
+                                QStringLiteral("cmbSplice"), 440, 60, 170, 50);
+    c.spliceAllInButton->setToolTip(
         QStringLiteral("This will splice all selected sources to all selected destinations."));
-    c.cmdHome = Place(new WrappingButton(QStringLiteral("Send Splice All Out"), f),
-                      QStringLiteral("cmdHome"), 440, 130, 170, 50);
-    c.cmdHome->setToolTip(
+    c.spliceAllOutButton = Place(new WrappingButton(QStringLiteral("Send Splice All Out"), f),
+                                 QStringLiteral("cmdHome"), 440, 130, 170, 50);
+    c.spliceAllOutButton->setToolTip(
         QStringLiteral("This will splice all selected destinations to the default source. "));
 }
 
 void BuildTestFrame(QWidget* window, WindowControls& c) {
-    c.Frame7 = NewFrame(window, "Frame7", QStringLiteral("Nordlyn Test"), 13440, 120, 3165, 8295);
+    c.muxFrame = NewFrame(window, "Frame7", QStringLiteral("Nordlyn Test"), 13440, 120, 3165, 8295);
     static const char* const kCaptions[kTestButtonCount] = {
         " WXN_Lorimer_HD ACTIVE (Full Command)",
         " WXN_Lorimer_HD STANDBY (Full Command)",
@@ -234,10 +238,10 @@ void BuildTestFrame(QWidget* window, WindowControls& c) {
     };
     const int w = Px(1485);
     const int h = Px(1305);
-    const int x = (c.Frame7->width() - w) / 2;
+    const int x = (c.muxFrame->width() - w) / 2;
     for (int i = 0; i < kTestButtonCount; ++i) {
-        auto* button = new WrappingButton(QLatin1String(kCaptions[i]), c.Frame7);
-        c.Command1[i] = Place(button, Indexed("Command1", i), x, 28 + i * (h + 40), w, h);
+        auto* button = new WrappingButton(QLatin1String(kCaptions[i]), c.muxFrame);
+        c.muxButtons[i] = Place(button, Indexed("Command1", i), x, 28 + i * (h + 40), w, h);
         button->setAutoDefault(false);
     }
 }

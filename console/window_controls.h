@@ -22,73 +22,75 @@ inline constexpr int kTestButtonCount = 4;
 
 // The controls of one service's tab (service n is index n - 1).
 struct ServiceTabControls {
-    std::array<QLabel*, kServiceCount> lblName{};
-    std::array<QLineEdit*, kServiceCount> txtName{};
-    std::array<QCheckBox*, kServiceCount> chkMirror{};
-    std::array<QGroupBox*, kServiceCount> frameIn{};
-    std::array<QGroupBox*, kServiceCount> frameMirror{};
-    std::array<QGroupBox*, kServiceCount> frameOut{};
+    std::array<QLabel*, kServiceCount> nameCaptions{};     // lblName
+    std::array<QLineEdit*, kServiceCount> nameBoxes{};     // txtName
+    std::array<QCheckBox*, kServiceCount> mirrorChecks{};  // chkMirror
+    std::array<QGroupBox*, kServiceCount> inputFrames{};   // frameIn
+    std::array<QGroupBox*, kServiceCount> mirrorFrames{};  // frameMirror
+    std::array<QGroupBox*, kServiceCount> outputFrames{};  // frameOut
     // Box for row k of service n: index 3 * (n - 1) + k (k: 0 line, 1 mux, 2 program).
-    std::array<QLineEdit*, kServiceBoxCount> txtIn{};
-    std::array<QLineEdit*, kServiceBoxCount> txtOut{};
-    std::array<QLineEdit*, kServiceBoxCount> txtMirrorIn{};
-    std::array<QLabel*, kServiceBoxCount> lblMirrorIn{};
+    std::array<QLineEdit*, kServiceBoxCount> inputBoxes{};   // txtIn
+    std::array<QLineEdit*, kServiceBoxCount> outputBoxes{};  // txtOut
+    std::array<QLineEdit*, kServiceBoxCount> mirrorBoxes{};  // txtMirrorIn
+    std::array<QLabel*, kServiceBoxCount> mirrorCaptions{};  // lblMirrorIn
 };
 
-// Every control of the main window, by its designed name. The window owns
-// them (Qt parent ownership); this is only a map for the handlers.
+// Every control of the main window. The comment beside each is its
+// objectName (an array's elements are name_index, e.g. cmbSrc_0), by which
+// tests and tools find it. The window owns them (Qt parent ownership); this
+// is only a map from which each handler is handed the few it uses.
 struct WindowControls {
     // Communication Settings
-    QGroupBox* Frame3 = nullptr;
-    QFrame* Picture1 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* lblStat = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* txtIP = nullptr;
-    QLabel* Label5 = nullptr;
-    QLineEdit* txtPort = nullptr;
-    QLabel* Label7 = nullptr;
-    QComboBox* cmbFirmware = nullptr;
-    QPushButton* cmdConnect = nullptr;
-    QPushButton* cmdClose = nullptr;
+    QGroupBox* communicationFrame = nullptr;  // Frame3
+    QFrame* statusPanel = nullptr;            // Picture1
+    QLabel* statusCaption = nullptr;          // Label6
+    QLabel* statusText = nullptr;             // lblStat
+    QLabel* ipCaption = nullptr;              // Label4
+    QLineEdit* ipBox = nullptr;               // txtIP
+    QLabel* portCaption = nullptr;            // Label5
+    QLineEdit* portBox = nullptr;             // txtPort
+    QLabel* firmwareCaption = nullptr;        // Label7
+    QComboBox* firmwareSelector = nullptr;    // cmbFirmware
+    QPushButton* connectButton = nullptr;     // cmdConnect
+    QPushButton* closeButton = nullptr;       // cmdClose
     // TX and RX panes
-    QGroupBox* Frame4 = nullptr;
-    QPlainTextEdit* txtTx = nullptr;
-    QPushButton* cmdTxClear = nullptr;
-    QPushButton* cmdTxCopy = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* lblTXBytes = nullptr;
-    QGroupBox* Frame5 = nullptr;
-    QPlainTextEdit* txtRx = nullptr;
-    QPushButton* cmdRxClear = nullptr;
-    QPushButton* cmdRxCopy = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* lblRXBytes = nullptr;
+    QGroupBox* txFrame = nullptr;          // Frame4
+    QPlainTextEdit* txPane = nullptr;      // txtTx
+    QPushButton* txClearButton = nullptr;  // cmdTxClear
+    QPushButton* txCopyButton = nullptr;   // cmdTxCopy
+    QLabel* txBytesCaption = nullptr;      // Label2
+    QLabel* txByteCount = nullptr;         // lblTXBytes
+    QGroupBox* rxFrame = nullptr;          // Frame5
+    QPlainTextEdit* rxPane = nullptr;      // txtRx
+    QPushButton* rxClearButton = nullptr;  // cmdRxClear
+    QPushButton* rxCopyButton = nullptr;   // cmdRxCopy
+    QLabel* rxBytesCaption = nullptr;      // Label3
+    QLabel* rxByteCount = nullptr;         // lblRXBytes
     // User Login / Logout
-    QGroupBox* Frame1 = nullptr;
-    QLabel* lblUser = nullptr;
-    QLineEdit* txtUser = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* txtPass = nullptr;
-    QPushButton* cmdLogIn = nullptr;
-    QPushButton* cmdLogOut = nullptr;
+    QGroupBox* loginFrame = nullptr;      // Frame1
+    QLabel* userCaption = nullptr;        // lblUser
+    QLineEdit* userBox = nullptr;         // txtUser
+    QLabel* passwordCaption = nullptr;    // Label1
+    QLineEdit* passwordBox = nullptr;     // txtPass
+    QPushButton* loginButton = nullptr;   // cmdLogIn
+    QPushButton* logoutButton = nullptr;  // cmdLogOut
     // Services Configuration
-    QGroupBox* Frame2 = nullptr;
-    QTabWidget* SSTab1 = nullptr;
-    QPushButton* cmdSave = nullptr;
+    QGroupBox* servicesFrame = nullptr;         // Frame2
+    QTabWidget* serviceTabs = nullptr;          // SSTab1
+    QPushButton* applyAndSaveButton = nullptr;  // cmdSave
     ServiceTabControls services;
     // Splice rows
-    QGroupBox* Frame6 = nullptr;
-    QLabel* lblSrc = nullptr;
-    QLabel* lblDes = nullptr;
-    std::array<QComboBox*, kServiceCount> cmbSrc{};
-    std::array<QLabel*, kServiceCount> lblTo{};
-    std::array<QComboBox*, kServiceCount> cmbDes{};
-    QPushButton* cmbSplice = nullptr;
-    QPushButton* cmdHome = nullptr;
+    QGroupBox* spliceFrame = nullptr;                              // Frame6
+    QLabel* sourceCaption = nullptr;                               // lblSrc
+    QLabel* destinationCaption = nullptr;                          // lblDes
+    std::array<QComboBox*, kServiceCount> sourceSelectors{};       // cmbSrc
+    std::array<QLabel*, kServiceCount> toCaptions{};               // lblTo
+    std::array<QComboBox*, kServiceCount> destinationSelectors{};  // cmbDes
+    QPushButton* spliceAllInButton = nullptr;                      // cmbSplice
+    QPushButton* spliceAllOutButton = nullptr;                     // cmdHome
     // Output mux test buttons
-    QGroupBox* Frame7 = nullptr;
-    std::array<QPushButton*, kTestButtonCount> Command1{};
+    QGroupBox* muxFrame = nullptr;                            // Frame7
+    std::array<QPushButton*, kTestButtonCount> muxButtons{};  // Command1
 };
 
 // Creates every frame and control on the window with its designed caption,

@@ -44,7 +44,7 @@ void DeviceLinkTest::connectShowsConnectedWithTheButtonsSwapped() {
     LoopbackPeer peer;
     ConsoleDriver console(kyr::test::TemporarySettingsPath());
     QVERIFY(console.connectTo(peer.port()));
-    QVERIFY(console.window().State().gConnected);
+    QVERIFY(console.window().State().connected);
     QVERIFY(!console.find<QPushButton>(QStringLiteral("cmdConnect"))->isEnabled());
     QVERIFY(console.find<QPushButton>(QStringLiteral("cmdClose"))->isEnabled());
     QTRY_VERIFY(peer.hasClient());
@@ -79,7 +79,7 @@ void DeviceLinkTest::peerClosingShowsForOnePollThenClosed() {
     QCOMPARE(shown, (QStringList{QStringLiteral("Connected"),
                                  QStringLiteral("Peer is closing the connection"),
                                  QStringLiteral("Closed")}));
-    QVERIFY(!console.window().State().gConnected);
+    QVERIFY(!console.window().State().connected);
     QVERIFY(console.find<QPushButton>(QStringLiteral("cmdConnect"))->isEnabled());
     QVERIFY(!console.find<QPushButton>(QStringLiteral("cmdClose"))->isEnabled());
     QVERIFY(boxes.seen().isEmpty());  // the device hanging up is no socket failure
@@ -90,9 +90,9 @@ void DeviceLinkTest::closeButtonClosesAtOnceAndTheFlagFollowsAtThePoll() {
     ConsoleDriver console(kyr::test::TemporarySettingsPath());
     QVERIFY(console.connectTo(peer.port()));
     console.click(QStringLiteral("cmdClose"));
-    QVERIFY(console.window().State().gConnected);  // only the next poll clears it
+    QVERIFY(console.window().State().connected);  // only the next poll clears it
     QTRY_COMPARE_WITH_TIMEOUT(console.text(kStat), QStringLiteral("Closed"), 3000);
-    QVERIFY(!console.window().State().gConnected);
+    QVERIFY(!console.window().State().connected);
     QVERIFY(console.find<QPushButton>(QStringLiteral("cmdConnect"))->isEnabled());
 }
 

@@ -93,7 +93,7 @@ void ServicePanelTest::applyAndSaveStoresTrimmedValuesAndRebuildsTheSelectors() 
     QCOMPARE(boxes.seen()[0].icon, QMessageBox::Information);
 
     QCOMPARE(console.text(QStringLiteral("txtName_0")), QStringLiteral("  Studio A  "));
-    const auto& table = console.window().State().gServices;
+    const auto& table = console.window().State().services;
     QCOMPARE(table[0].ServiceName, std::string("Studio A"));
     QCOMPARE(table[1].InputLineId, std::string("7/1i"));
     const QStringList expected = {
@@ -131,7 +131,7 @@ void ServicePanelTest::failedSaveIsReportedAndTheOldFileStaysWhole() {
     QVERIFY(boxes.seen()[0].text.contains(QString::fromStdU16String(path.u16string())));
     QVERIFY(!boxes.seen()[0].text.contains(QStringLiteral("have been saved")));
     QVERIFY(std::filesystem::is_directory(path));
-    QCOMPARE(console.window().State().gServices[0].ServiceName, std::string("New name"));
+    QCOMPARE(console.window().State().services[0].ServiceName, std::string("New name"));
     // Nothing is left behind beside it.
     int entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path.parent_path())) {

@@ -92,7 +92,7 @@ void SpliceEndToEndTest::allInSendsOneRowPerAnswer() {
     QTRY_COMPARE(m_peer->requests().size(), 2);
     QTest::qWait(300);
     QCOMPARE(m_peer->requests().size(), 2);
-    QCOMPARE(c.window().State().mSweepRow.Row(), 6);
+    QCOMPARE(c.window().State().sweepCursor.Row(), 6);
 
     const QByteArray first = Body(m_peer->requests()[0]);
     const QByteArray second = Body(m_peer->requests()[1]);
@@ -147,7 +147,7 @@ void SpliceEndToEndTest::emptyIdsStopTheSweepWithTheFirstMessage() {
     QCOMPARE(boxes.seen().size(), 1);
     QCOMPARE(boxes.seen()[0].text,
              QStringLiteral("There is no proper source and destination selected."));
-    QCOMPARE(c.window().State().mSweepRow.Row(), -1);
+    QCOMPARE(c.window().State().sweepCursor.Row(), -1);
 }
 
 void SpliceEndToEndTest::applyAndSaveDuringASweepEndsItAtTheNextAnswer() {
@@ -165,7 +165,7 @@ void SpliceEndToEndTest::applyAndSaveDuringASweepEndsItAtTheNextAnswer() {
     QTRY_VERIFY(c.text(QStringLiteral("txtRx")).contains(QStringLiteral("G1002")));
     QTest::qWait(200);
     QCOMPARE(m_peer->requests().size(), 1);
-    QCOMPARE(c.window().State().mSweepRow.Row(), 1);
+    QCOMPARE(c.window().State().sweepCursor.Row(), 1);
 }
 
 void SpliceEndToEndTest::failedRowInsideTheIntakeShowsTheAnswerAfterTheBox() {
@@ -195,7 +195,7 @@ void SpliceEndToEndTest::failedRowInsideTheIntakeShowsTheAnswerAfterTheBox() {
              QStringLiteral("Please enter the Output Line ID for the destination service"));
     QVERIFY(!rxWhileOpen.contains(QStringLiteral("G1002")));
     QCOMPARE(m_peer->requests().size(), 1);
-    QCOMPARE(c.window().State().mSweepRow.Row(), 1);
+    QCOMPARE(c.window().State().sweepCursor.Row(), 1);
 }
 
 QTEST_MAIN(SpliceEndToEndTest)

@@ -58,7 +58,7 @@ class Session {
     SimProcess& sim() { return m_sim; }
     ConsoleDriver& console() { return m_console; }
     QStringList received() const { return ReceivedIds(m_log); }
-    int cursor() { return m_console.window().State().mSweepRow.Row(); }
+    int cursor() { return m_console.window().State().sweepCursor.Row(); }
     void selectAllRows() {
         for (int r = 0; r < 8; ++r) {
             m_console.select(QStringLiteral("cmbSrc_%1").arg(r), r + 1);
@@ -216,7 +216,7 @@ void ConsoleSimTest::closedMidSweepShowsPeerClosingThenClosed() {
         kPatience);
     QVERIFY2(shown.contains(QStringLiteral("Peer is closing the connection")),
              qPrintable(shown.join(QLatin1Char('|'))));
-    QVERIFY(!c.window().State().gConnected);
+    QVERIFY(!c.window().State().connected);
     QVERIFY(boxes.seen().isEmpty());
     // Login and two rows were answered; the third row went out as the device hung up.
     QVERIFY(s.received().size() <= 4);

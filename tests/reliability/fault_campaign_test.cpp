@@ -254,8 +254,8 @@ class Rig {
     ArrivalLog& Arrivals() { return m_arrivals; }
     SimProcess* Sim() { return m_sim.get(); }
     LoopbackPeer* Peer() { return m_peer.get(); }
-    int Cursor() { return m_console.window().State().mSweepRow.Row(); }
-    bool Connected() { return m_console.window().State().gConnected; }
+    int Cursor() { return m_console.window().State().sweepCursor.Row(); }
+    bool Connected() { return m_console.window().State().connected; }
 
     bool StartSim(const QStringList& flags) {
         m_log = m_dir.filePath(QStringLiteral("exchanges.jsonl"));
@@ -581,7 +581,7 @@ void FaultCampaignTest::consoleSurvivesTheFault_data() {
     QTest::addColumn<QByteArray>("payload");  // raw answer, for the raw-bytes faults
     QTest::addColumn<QString>("mustShow");    // what the RX pane must show of it
     QTest::addColumn<QString>("status");      // lblStat at the end
-    QTest::addColumn<bool>("connected");      // gConnected, and so the buttons
+    QTest::addColumn<bool>("connected");      // connected, and so the buttons
     QTest::addColumn<int>("tcpErrorBoxes");   // "TCP ERROR" boxes shown
     QTest::addColumn<int>("fewestRequests");  // requests the device took in,
     QTest::addColumn<int>("mostRequests");    //   all caused by the operator
