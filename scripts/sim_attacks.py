@@ -81,32 +81,45 @@ class Sim:
         self.proc.wait()
 
 
+class AnswerReader:
+    """Answers off one socket; bytes past an answer wait for the next call."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.data = b""
+
+    def next(self, timeout=30.0):
+        """One HTTP answer's status line and body, or None."""
+        deadline = time.monotonic() + timeout
+        while True:
+            head_end = self.data.find(b"\r\n\r\n")
+            if head_end >= 0:
+                head = self.data[:head_end].decode(errors="replace")
+                length = 0
+                for line in head.split("\r\n")[1:]:
+                    name, _, value = line.partition(":")
+                    if name.strip().lower() == "content-length":
+                        length = int(value)
+                end = head_end + 4 + length
+                if len(self.data) >= end:
+                    body = self.data[head_end + 4 : end]
+                    self.data = self.data[end:]
+                    return head.split("\r\n")[0], body
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            self.sock.settimeout(left)
+            try:
+                chunk = self.sock.recv(65536)
+            except (socket.timeout, OSError):
+                return None
+            if not chunk:
+                return None
+            self.data += chunk
+
+
 def read_answer(sock, timeout=30.0):
-    """One HTTP answer's status line and body, or None."""
-    data = b""
-    deadline = time.monotonic() + timeout
-    while True:
-        head_end = data.find(b"\r\n\r\n")
-        if head_end >= 0:
-            head = data[:head_end].decode(errors="replace")
-            length = 0
-            for line in head.split("\r\n")[1:]:
-                name, _, value = line.partition(":")
-                if name.strip().lower() == "content-length":
-                    length = int(value)
-            if len(data) >= head_end + 4 + length:
-                return head.split("\r\n")[0], data[head_end + 4 : head_end + 4 + length]
-        left = deadline - time.monotonic()
-        if left <= 0:
-            return None
-        sock.settimeout(left)
-        try:
-            chunk = sock.recv(65536)
-        except (socket.timeout, OSError):
-            return None
-        if not chunk:
-            return None
-        data += chunk
+    return AnswerReader(sock).next(timeout)
 
 
 class Probe:
@@ -199,7 +212,6 @@ def attack_unread_pipeline(sim, megabytes):
     with socket.create_connection((HOST, sim.port)) as sock:
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         sent = send_all_bounded(sock, request * count)
-        peak = sim.status("VmHWM")
     return (
         f"pipelined logins, answers never read: {sent / 1e6:.0f} of {megabytes} MB taken",
         f"sending stalled after {sent / 1e6:.1f} MB" if sent < len(request) * count else "all taken",
@@ -222,7 +234,7 @@ def attack_descriptors(sim, connections):
     with socket.create_connection((HOST, sim.port), timeout=5) as sock:
         sock.sendall(frame(login_body()))
         after = read_answer(sock, timeout=10)
-    notes = [line for line in sim.lines if "descriptor" in line]
+    notes = [line for line in sim.lines if "accepting paused" in line]
     return (
         f"{len(socks)} connections at a limit of 64 descriptors",
         f"CPU {busy * 100:.0f} % while full; {len(notes)} stdout line(s) about it; "
@@ -257,10 +269,11 @@ def attack_sessions(sim, logins):
     with socket.create_connection((HOST, sim.port)) as sock:
         start_rss = sim.status("VmRSS")
         batch = 1000
+        reader = AnswerReader(sock)
         for _ in range(logins // batch):
             sock.sendall(request * batch)
             for _ in range(batch):
-                if not read_answer(sock):
+                if not reader.next():
                     return f"{logins:,} logins", "an answer was missing"
         grown = sim.status("VmRSS") - start_rss
     return f"{logins:,} logins, never logged out", f"resident memory grew by {grown / 1024:.1f} MB"

@@ -29,8 +29,8 @@ ConnectionAcceptor::ConnectionAcceptor(QTcpServer& server, Take take, Note note,
 
 void ConnectionAcceptor::start() {
     m_server.pauseAccepting();
-    m_notifier = std::make_unique<QSocketNotifier>(m_server.socketDescriptor(),
-                                                   QSocketNotifier::Read);
+    m_notifier =
+        std::make_unique<QSocketNotifier>(m_server.socketDescriptor(), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &ConnectionAcceptor::acceptAll);
 }
 

@@ -29,8 +29,8 @@ class RawClient {
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address),
-                                sizeof address) == 0;
+        m_connected =
+            ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
@@ -120,7 +120,8 @@ class SimAttacksTest : public QObject {
             << QByteArray("body goes beyond a limit: more than 4096 elements\r\n");
         QTest::newRow("a document type declaration")
             << QByteArray("<!DOCTYPE request><request/>")
-            << QByteArray("body goes beyond a limit: a document type declaration is not accepted\r\n");
+            << QByteArray(
+                   "body goes beyond a limit: a document type declaration is not accepted\r\n");
         QTest::newRow("a body of 2 MiB")
             << loginBody(QByteArray(2 << 20, 'x'), "")
             << QByteArray("request body is larger than 1048576 bytes\r\n");
@@ -200,7 +201,8 @@ class SimAttacksTest : public QObject {
         SimProcess* sim = startSim();
         QVERIFY(sim);
         QProcess listing;
-        listing.start(ss, {QStringLiteral("-Hltn"), QStringLiteral("sport = :%1").arg(sim->port())});
+        listing.start(ss,
+                      {QStringLiteral("-Hltn"), QStringLiteral("sport = :%1").arg(sim->port())});
         QVERIFY(listing.waitForFinished(kPatience));
         // State, Recv-Q, Send-Q (the backlog of a listening socket), local, peer.
         const auto fields = listing.readAllStandardOutput().simplified().split(' ');
