@@ -11,6 +11,7 @@ got back, and whether the simulator was alive afterwards.
 """
 
 import json
+import multiprocessing
 import os
 import resource
 import select
@@ -122,36 +123,41 @@ def read_answer(sock, timeout=30.0):
     return AnswerReader(sock).next(timeout)
 
 
+def probe_loop(port, done, longest, answered, tries):
+    while not done.is_set():
+        tries.value += 1
+        started = time.monotonic()
+        try:
+            with socket.create_connection((HOST, port), timeout=30) as sock:
+                sock.sendall(frame(login_body()))
+                answer = read_answer(sock)
+                if answer and answer[0].endswith("200 OK") and b"session sid=" in answer[1]:
+                    answered.value += 1
+        except OSError:
+            pass
+        longest.value = max(longest.value, time.monotonic() - started)
+        time.sleep(0.02)
+
+
 class Probe:
-    """A fresh connection and login every 20 ms; the longest wait for an answer."""
+    """A fresh connection and login every 20 ms, from a process of its own so
+    that the attacker's work in this one never delays it; the longest wait
+    for an answer."""
 
     def __init__(self, port):
-        self.port = port
-        self.longest = 0.0
-        self.answered = 0
-        self.tries = 0
-        self.done = threading.Event()
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
-
-    def _run(self):
-        while not self.done.is_set():
-            self.tries += 1
-            started = time.monotonic()
-            try:
-                with socket.create_connection((HOST, self.port), timeout=30) as sock:
-                    sock.sendall(frame(login_body()))
-                    answer = read_answer(sock)
-                    if answer and answer[0].endswith("200 OK") and b"session sid=" in answer[1]:
-                        self.answered += 1
-            except OSError:
-                pass
-            self.longest = max(self.longest, time.monotonic() - started)
-            time.sleep(0.02)
+        self.done = multiprocessing.Event()
+        self.shared = [multiprocessing.Value("d", 0.0), multiprocessing.Value("i", 0),
+                       multiprocessing.Value("i", 0)]
+        self.process = multiprocessing.Process(
+            target=probe_loop, args=(port, self.done, *self.shared), daemon=True)
+        self.process.start()
 
     def stop(self):
         self.done.set()
-        self.thread.join()
+        self.process.join()
+        self.longest = self.shared[0].value
+        self.answered = self.shared[1].value
+        self.tries = self.shared[2].value
 
 
 def send_all_bounded(sock, data, stall_seconds=3.0):
