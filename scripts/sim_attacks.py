@@ -49,8 +49,10 @@ class Sim:
             if nofile:
                 resource.setrlimit(resource.RLIMIT_NOFILE, (nofile, nofile))
 
+        self.errors = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(
-            [exe, "--port", "0", *args], stdout=subprocess.PIPE, preexec_fn=limits
+            [exe, "--port", "0", *args], stdout=subprocess.PIPE, stderr=self.errors,
+            preexec_fn=limits,
         )
         first = self.proc.stdout.readline().decode()
         self.port = int(first.rsplit(":", 1)[1])
@@ -76,6 +78,10 @@ class Sim:
 
     def alive(self):
         return self.proc.poll() is None
+
+    def error_lines(self):
+        self.errors.seek(0)
+        return len(self.errors.read().splitlines())
 
     def stop(self):
         self.proc.kill()
@@ -123,7 +129,7 @@ def read_answer(sock, timeout=30.0):
     return AnswerReader(sock).next(timeout)
 
 
-def probe_loop(port, done, longest, answered, tries):
+def probe_loop(port, done, longest, answered, tries, finished):
     while not done.is_set():
         tries.value += 1
         started = time.monotonic()
@@ -136,6 +142,7 @@ def probe_loop(port, done, longest, answered, tries):
         except OSError:
             pass
         longest.value = max(longest.value, time.monotonic() - started)
+        finished.value += 1
         time.sleep(0.02)
 
 
@@ -147,12 +154,19 @@ class Probe:
     def __init__(self, port):
         self.done = multiprocessing.Event()
         self.shared = [multiprocessing.Value("d", 0.0), multiprocessing.Value("i", 0),
-                       multiprocessing.Value("i", 0)]
+                       multiprocessing.Value("i", 0), multiprocessing.Value("i", 0)]
         self.process = multiprocessing.Process(
             target=probe_loop, args=(port, self.done, *self.shared), daemon=True)
         self.process.start()
+        # One login before the attack, so the next ones fall within it.
+        while self.shared[3].value < 1:
+            time.sleep(0.005)
+        self.before = self.shared[3].value
 
     def stop(self):
+        # At least one login that started during the attack, however short it was.
+        while self.shared[3].value < self.before + 2 and self.process.is_alive():
+            time.sleep(0.005)
         self.done.set()
         self.process.join()
         self.longest = self.shared[0].value
@@ -343,12 +357,15 @@ def run_case(exe, name):
         if probe:
             probe.stop()
     peak = sim.status("VmHWM") / 1024
-    alive = sim.alive()
+    alive = "yes" if sim.alive() else "NO"
     sim.stop()
+    errors = sim.error_lines()
+    if errors:
+        alive += f" ({errors:,} lines on stderr)"
     stall = f"{probe.longest * 1000:.0f} ms" if probe else "-"
     probes = f"{probe.answered}/{probe.tries}" if probe else "-"
     print(f"| {name} | {sent} | {peak:.0f} MB | {stall} | {result}; probe logins answered {probes}"
-          f" | {'yes' if alive else 'NO'} |", flush=True)
+          f" | {alive} |", flush=True)
 
 
 def main():
