@@ -24,9 +24,10 @@ QByteArray HttpAnswer(const QByteArray& body) {
 }
 
 QByteArray LoginAnswer(const QByteArray& sid, const QByteArray& manager) {
-    return HttpAnswer("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<response id=\"G1000\" "
-                      "status=\"ok\">\r\n  <session sid=\"" +
-                      sid + "\" manager-id=\"" + manager + "\" />\r\n</response>\r\n");
+    return HttpAnswer(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<response id=\"G1000\" "
+        "status=\"ok\">\r\n  <session sid=\"" +
+        sid + "\" manager-id=\"" + manager + "\" />\r\n</response>\r\n");
 }
 
 void ConnectTo(ConsoleDriver& c, quint16 port) {
@@ -105,8 +106,14 @@ class ControlCharactersTest : public QObject {
     void aControlCharacterInTheSessionValuesStopsTheRequestsThatCarryThem_data() {
         QTest::addColumn<QByteArray>("sid");
         QTest::addColumn<QByteArray>("manager");
-        QTest::newRow("in the session id") << QByteArray("1-\x01" "5315df76") << QByteArray("M-1");
-        QTest::newRow("in the manager id") << QByteArray("1-5315df76") << QByteArray("M-\x1F" "1");
+        QTest::newRow("in the session id") << QByteArray(
+                                                  "1-\x01"
+                                                  "5315df76")
+                                           << QByteArray("M-1");
+        QTest::newRow("in the manager id") << QByteArray("1-5315df76")
+                                           << QByteArray(
+                                                  "M-\x1F"
+                                                  "1");
     }
 
     void aControlCharacterInTheSessionValuesStopsTheRequestsThatCarryThem() {
@@ -120,8 +127,8 @@ class ControlCharactersTest : public QObject {
         c.click(QStringLiteral("cmdLogIn"));
         QTRY_COMPARE_WITH_TIMEOUT(peer.requests().size(), 1, kPatience);
         peer.send(LoginAnswer(sid, manager));
-        QTRY_COMPARE_WITH_TIMEOUT(c.window().State().session.managerId,
-                                  manager.toStdString(), kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(c.window().State().session.managerId, manager.toStdString(),
+                                  kPatience);
 
         c.click(QStringLiteral("cmdLogOut"));
         ClickSplice(c);

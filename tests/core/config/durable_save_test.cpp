@@ -111,9 +111,8 @@ TEST(RemoveLeftoverTemporaries, RemovesTheSavesOwnTemporaryFilesOnly) {
     const std::vector<std::string> leftovers = {"TestApp.ini.1.tmp",
                                                 "TestApp.ini.18446744073709551615.tmp"};
     const std::vector<std::string> others = {
-        "Other.ini.123.tmp",   "TestApp.ini.tmp",     "TestApp.ini.12a.tmp",
-        "TestApp.ini..tmp",    "TestApp.ini.123.TMP", "TestApp.ini.123.tmp.bak",
-        "xTestApp.ini.123.tmp"};
+        "Other.ini.123.tmp",   "TestApp.ini.tmp",         "TestApp.ini.12a.tmp", "TestApp.ini..tmp",
+        "TestApp.ini.123.TMP", "TestApp.ini.123.tmp.bak", "xTestApp.ini.123.tmp"};
     for (const auto& name : leftovers) {
         WriteBytes(folder / name, "half a file");
     }

@@ -33,8 +33,8 @@ TEST(SessionValidation, RefusesAnyOfTheThreeValuesWithAControlCharacter) {
     const SessionValues fine{"1-5315df76", "M-1", "M-1"};
     EXPECT_EQ(SessionValidationMessage(fine), std::nullopt);
     EXPECT_EQ(SessionValidationMessage(SessionValues{}), std::nullopt);
-    for (auto field : {&SessionValues::sessionId, &SessionValues::managerId,
-                       &SessionValues::farmerId}) {
+    for (auto field :
+         {&SessionValues::sessionId, &SessionValues::managerId, &SessionValues::farmerId}) {
         SessionValues bad = fine;
         bad.*field += '\x03';
         EXPECT_EQ(SessionValidationMessage(bad), kMessage);
@@ -57,18 +57,24 @@ TEST(GroomValidation, NamesTheFirstBoxWithAControlCharacter) {
          "Please remove the control character from the Input Mux ID for the source service"},
         {&GroomIds::inProgram,
          "Please remove the control character from the Input Program ID for the source service"},
-        {&GroomIds::outLine, "Please remove the control character from the Output Line ID for "
-                             "the destination service"},
-        {&GroomIds::outMux, "Please remove the control character from the Output Mux ID for the "
-                            "destination service"},
-        {&GroomIds::outProgram, "Please remove the control character from the Output Program ID "
-                                "for the destination service"},
-        {&GroomIds::mirrorLine, "Please remove the control character from the Mirror Input Line "
-                                "ID for the source service"},
-        {&GroomIds::mirrorMux, "Please remove the control character from the Mirror Input Mux "
-                               "ID for the source service"},
-        {&GroomIds::mirrorProgram, "Please remove the control character from the Mirror Input "
-                                   "Program ID for the source service"},
+        {&GroomIds::outLine,
+         "Please remove the control character from the Output Line ID for "
+         "the destination service"},
+        {&GroomIds::outMux,
+         "Please remove the control character from the Output Mux ID for the "
+         "destination service"},
+        {&GroomIds::outProgram,
+         "Please remove the control character from the Output Program ID "
+         "for the destination service"},
+        {&GroomIds::mirrorLine,
+         "Please remove the control character from the Mirror Input Line "
+         "ID for the source service"},
+        {&GroomIds::mirrorMux,
+         "Please remove the control character from the Mirror Input Mux "
+         "ID for the source service"},
+        {&GroomIds::mirrorProgram,
+         "Please remove the control character from the Mirror Input "
+         "Program ID for the source service"},
     };
     for (const Case& c : cases) {
         GroomIds ids = PresentIds(true);

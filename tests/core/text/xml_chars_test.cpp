@@ -21,11 +21,11 @@ TEST(XmlCanCarry, TheTwoNonCharactersAreRefusedTheirNeighboursNot) {
         bool carried;
     };
     const Case cases[] = {
-        {"x\xEF\xBF\xBEx", false},  // U+FFFE
-        {"x\xEF\xBF\xBF", false},   // U+FFFF at the end
-        {"\xEF\xBF\xBD", true},     // U+FFFD, the replacement character
-        {"\xEF\xBE\xBF", true},     // U+FFBF
-        {"\xEF\xBF", true},         // cut short: no character of the two
+        {"x\xEF\xBF\xBEx", false},         // U+FFFE
+        {"x\xEF\xBF\xBF", false},          // U+FFFF at the end
+        {"\xEF\xBF\xBD", true},            // U+FFFD, the replacement character
+        {"\xEF\xBE\xBF", true},            // U+FFBF
+        {"\xEF\xBF", true},                // cut short: no character of the two
         {"\x7F \xC2\x85 \xC2\x9F", true},  // DEL and C1 controls are XML 1.0 characters
         {"caf\xC3\xA9 \xF0\x9F\x8E\xAC", true},
         {"", true},
