@@ -8,7 +8,8 @@ if(MSVC)
   target_compile_options(kyr_common INTERFACE /W4 /permissive- /utf-8)
 else()
   target_compile_options(kyr_common INTERFACE -Wall -Wextra -Wpedantic
-    -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
+    -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wconversion -Wsign-conversion)
 endif()
 
 # The project's presets (and so CI) build with warnings as errors; a plain

@@ -10,7 +10,7 @@
 namespace kyr {
 
 // The console's one TCP client socket. It offers what the console needs of a
-// socket control (Close, RemoteHost, RemotePort, Connect, State, SendData,
+// socket control (Close, the remote host and port, Connect, State, SendData,
 // GetData, and the DataArrival and Error events) on top of QTcpSocket, and
 // reports its progress as the ten state codes the status poll shows.
 class DeviceSocket : public QObject {
@@ -43,8 +43,6 @@ class DeviceSocket : public QObject {
     void Close();
     void SetRemoteHost(const QString& host) { m_remoteHost = host; }
     void SetRemotePort(qint64 port) { m_remotePort = port; }
-    QString RemoteHost() const { return m_remoteHost; }
-    qint64 RemotePort() const { return m_remotePort; }
     void Connect();
     int State() const;
     // Queues the bytes for sending; refused (false) when not connected.

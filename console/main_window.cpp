@@ -23,6 +23,7 @@
 #include "kyr_version.h"
 #include "requests/firmware.h"
 #include "text/caption.h"
+#include "util/to_index.h"
 
 namespace kyr {
 namespace {
@@ -130,7 +131,7 @@ void MainWindow::ConnectEvents() {
     connect(c.logoutButton, &QPushButton::clicked, this,
             [this] { m_senders->SendLogoutRequest(); });
     for (int i = 0; i < kTestButtonCount; ++i) {
-        connect(c.muxButtons[i], &QPushButton::clicked, this,
+        connect(c.muxButtons[ToIndex(i)], &QPushButton::clicked, this,
                 [this, i] { m_senders->SendOutputMuxUpdate(static_cast<std::int16_t>(i)); });
     }
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <cstddef>
 
 #include "console/local_clock.h"
 #include "console/message_box.h"
@@ -12,6 +13,7 @@
 #include "requests/login_request.h"
 #include "requests/mux_update_request.h"
 #include "requests/request_checks.h"
+#include "util/to_index.h"
 
 namespace kyr {
 namespace {
@@ -20,10 +22,10 @@ std::string Text(const QLineEdit* box) {
     return box->text().toStdString();
 }
 
-// The boxes of source service s and destination service d (numbered from 1).
-GroomIds ReadGroomIds(const ServiceTabControls& tabs, int s, int d) {
-    const int in = 3 * (s - 1);
-    const int out = 3 * (d - 1);
+// The boxes of the source and destination services (numbered from 0).
+GroomIds ReadGroomIds(const ServiceTabControls& tabs, std::size_t source, std::size_t dest) {
+    const std::size_t in = 3 * source;
+    const std::size_t out = 3 * dest;
     GroomIds ids;
     ids.inLine = Text(tabs.inputBoxes[in]);
     ids.inMux = Text(tabs.inputBoxes[in + 1]);
@@ -34,7 +36,7 @@ GroomIds ReadGroomIds(const ServiceTabControls& tabs, int s, int d) {
     ids.mirrorLine = Text(tabs.mirrorBoxes[in]);
     ids.mirrorMux = Text(tabs.mirrorBoxes[in + 1]);
     ids.mirrorProgram = Text(tabs.mirrorBoxes[in + 2]);
-    ids.mirrorEnabled = tabs.mirrorChecks[s - 1]->isChecked();
+    ids.mirrorEnabled = tabs.mirrorChecks[source]->isChecked();
     return ids;
 }
 
@@ -88,7 +90,8 @@ void RequestSenders::SendGroomRequest(int sourceService, int destService, bool a
     if (!IsServiceNumber(sourceService) || !IsServiceNumber(destService)) {
         return;  // the selectors only ever give 1..8 here
     }
-    const GroomIds ids = ReadGroomIds(*m_inputs.services, sourceService, destService);
+    const GroomIds ids =
+        ReadGroomIds(*m_inputs.services, ToIndex(sourceService - 1), ToIndex(destService - 1));
     if (Refused(GroomValidationMessage(ids)) || Refused(SessionValidationMessage(m_session))) {
         return;
     }

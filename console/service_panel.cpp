@@ -28,20 +28,20 @@ ServicePanel::ServicePanel(const ServiceTabControls& tabs, SpliceSelectors selec
       m_window(window) {}
 
 void ServicePanel::AddToEverySelector(const QString& item) {
-    for (int r = 0; r < kServiceCount; ++r) {
+    for (std::size_t r = 0; r < kServiceCount; ++r) {
         m_selectors.sources[r]->addItem(item);
         m_selectors.destinations[r]->addItem(item);
     }
 }
 
 void ServicePanel::SelectDisabledEverywhere() {
-    for (int r = 0; r < kServiceCount; ++r) {
+    for (std::size_t r = 0; r < kServiceCount; ++r) {
         m_selectors.sources[r]->setCurrentIndex(0);
         m_selectors.destinations[r]->setCurrentIndex(0);
     }
 }
 
-void ServicePanel::ShowTable(int i) {
+void ServicePanel::ShowTable(std::size_t i) {
     const typService& record = m_table[i];
     const ServiceTabControls& tabs = m_tabs;
     tabs.nameBoxes[i]->setText(ToQString(record.ServiceName));
@@ -58,7 +58,7 @@ void ServicePanel::ShowTable(int i) {
     tabs.mirrorBoxes[3 * i + 2]->setText(ToQString(record.MirrorInputPgmId));
 }
 
-void ServicePanel::ReadTable(int i) {
+void ServicePanel::ReadTable(std::size_t i) {
     typService& record = m_table[i];
     const ServiceTabControls& tabs = m_tabs;
     record.ServiceName = Trimmed(tabs.nameBoxes[i]);
@@ -76,7 +76,7 @@ void ServicePanel::ReadTable(int i) {
 
 void ServicePanel::PopulateServicePanel() {
     AddToEverySelector(QStringLiteral("Disabled"));
-    for (int i = 0; i < kServiceCount; ++i) {
+    for (std::size_t i = 0; i < kServiceCount; ++i) {
         ShowTable(i);
         AddToEverySelector(ToQString(m_table[i].ServiceName));
     }
@@ -85,25 +85,25 @@ void ServicePanel::PopulateServicePanel() {
 
 void ServicePanel::UpdateMirrorControls() {
     const ServiceTabControls& tabs = m_tabs;
-    for (int i = 0; i < kServiceCount; ++i) {
+    for (std::size_t i = 0; i < kServiceCount; ++i) {
         const bool on = tabs.mirrorChecks[i]->isChecked();
         tabs.mirrorFrames[i]->setEnabled(on);
-        for (int k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < 3; ++k) {
             tabs.mirrorCaptions[3 * i + k]->setEnabled(on);
         }
-        for (int k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < 3; ++k) {
             tabs.mirrorBoxes[3 * i + k]->setEnabled(on);
         }
     }
 }
 
 void ServicePanel::ApplyAndSave() {
-    for (int r = 0; r < kServiceCount; ++r) {
+    for (std::size_t r = 0; r < kServiceCount; ++r) {
         m_selectors.sources[r]->clear();
         m_selectors.destinations[r]->clear();
     }
     AddToEverySelector(QStringLiteral("Disabled"));
-    for (int i = 0; i < kServiceCount; ++i) {
+    for (std::size_t i = 0; i < kServiceCount; ++i) {
         ReadTable(i);
         AddToEverySelector(ToQString(m_table[i].ServiceName));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <filesystem>
 
 #include "config/service_table.h"
@@ -26,8 +27,8 @@ class ServicePanel {
   private:
     void AddToEverySelector(const QString& item);
     void SelectDisabledEverywhere();
-    void ShowTable(int service);
-    void ReadTable(int service);
+    void ShowTable(std::size_t service);
+    void ReadTable(std::size_t service);
 
     const ServiceTabControls& m_tabs;
     SpliceSelectors m_selectors;

@@ -15,7 +15,7 @@ SpliceRows SpliceSweeps::ReadRows() const {
     // The selectors are read at every step: a change during a sweep counts
     // from the next answer on.
     SpliceRows rows{};
-    for (int r = 0; r < kServiceCount; ++r) {
+    for (std::size_t r = 0; r < kServiceCount; ++r) {
         rows[r] =
             SpliceRow{m_rows.sources[r]->currentIndex(), m_rows.destinations[r]->currentIndex()};
     }

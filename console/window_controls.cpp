@@ -10,29 +10,16 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "console/box_label.h"
+#include "console/placement.h"
 #include "console/service_tab_strip.h"
 #include "console/service_tabs.h"
 #include "console/window_fonts.h"
 #include "console/wrapping_button.h"
+#include "util/to_index.h"
 
 namespace kyr {
 namespace {
-
-// The design measures in twips; the window is laid out at 15 twips per pixel.
-constexpr int Px(int twips) {
-    return twips / 15;
-}
-
-QString Indexed(const char* name, int index) {
-    return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
-}
-
-template <typename W>
-W* Place(W* widget, const QString& name, int x, int y, int w, int h) {
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
 
 QGroupBox* NewFrame(QWidget* parent, const char* name, const QString& caption, int left, int top,
                     int width, int height) {
@@ -42,15 +29,6 @@ QGroupBox* NewFrame(QWidget* parent, const char* name, const QString& caption, i
     frame->setPalette(frame->style()->standardPalette());
     frame->setAutoFillBackground(true);
     return frame;
-}
-
-// A static text with a single-line border and centred text.
-QLabel* NewBoxLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
-                    int h) {
-    auto* label = Place(new QLabel(text, parent), name, x, y, w, h);
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
 }
 
 QLabel* NewPlainLabel(QWidget* parent, const QString& name, const QString& text, int x, int y,
@@ -213,10 +191,11 @@ void BuildSpliceFrame(QWidget* window, WindowControls& c) {
                                        QStringLiteral("Destination Service"), 232, 18, 180, 19);
     for (int r = 0; r < kServiceCount; ++r) {
         const int y = 42 + 24 * r;
-        c.sourceSelectors[r] = NewPickList(f, Indexed("cmbSrc", r), 16, y, 180, 21);
-        c.toCaptions[r] = NewPlainLabel(f, Indexed("lblTo", r), QStringLiteral("To"), 198, y + 2,
-                                        32, 17, Qt::AlignCenter);
-        c.destinationSelectors[r] = NewPickList(f, Indexed("cmbDes", r), 232, y, 180, 21);
+        const std::size_t at = ToIndex(r);
+        c.sourceSelectors[at] = NewPickList(f, Indexed("cmbSrc", r), 16, y, 180, 21);
+        c.toCaptions[at] = NewPlainLabel(f, Indexed("lblTo", r), QStringLiteral("To"), 198, y + 2,
+                                         32, 17, Qt::AlignCenter);
+        c.destinationSelectors[at] = NewPickList(f, Indexed("cmbDes", r), 232, y, 180, 21);
     }
     c.spliceAllInButton = Place(new WrappingButton(QStringLiteral("Send Splice All In"), f),
                                 QStringLiteral("cmbSplice"), 440, 60, 170, 50);
@@ -241,7 +220,8 @@ void BuildTestFrame(QWidget* window, WindowControls& c) {
     const int x = (c.muxFrame->width() - w) / 2;
     for (int i = 0; i < kTestButtonCount; ++i) {
         auto* button = new WrappingButton(QLatin1String(kCaptions[i]), c.muxFrame);
-        c.muxButtons[i] = Place(button, Indexed("Command1", i), x, 28 + i * (h + 40), w, h);
+        c.muxButtons[ToIndex(i)] =
+            Place(button, Indexed("Command1", i), x, 28 + i * (h + 40), w, h);
         button->setAutoDefault(false);
     }
 }

@@ -34,23 +34,23 @@ class ScratchFolder {
 };
 
 // lines 0: the file holds only what the console itself writes.
-std::filesystem::path WriteSettingsFile(const ScratchFolder& folder, std::int64_t lines) {
+std::filesystem::path WriteSettingsFile(const ScratchFolder& folder, std::size_t lines) {
     const auto path = folder.path() / "TestApp.ini";
     std::ofstream(path, std::ios::binary) << SampleSettingsFile(folder.path(), lines);
     return path;
 }
 
-void BM_LoadServices(benchmark::State& state, std::int64_t lines) {
+void BM_LoadServices(benchmark::State& state, std::size_t lines) {
     const ScratchFolder folder;
     const auto path = WriteSettingsFile(folder, lines);
     for (auto _ : state) {
         benchmark::DoNotOptimize(LoadServices(path));
     }
 }
-BENCHMARK_CAPTURE(BM_LoadServices, eight_services, 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_LoadServices, lines_10000, 10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadServices, eight_services, std::size_t{0})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadServices, lines_10000, std::size_t{10000})->Unit(benchmark::kMicrosecond);
 
-void BM_SaveServices(benchmark::State& state, std::int64_t lines) {
+void BM_SaveServices(benchmark::State& state, std::size_t lines) {
     const ScratchFolder folder;
     const auto path = WriteSettingsFile(folder, lines);
     const ServiceTable table = SampleServices();
@@ -62,8 +62,8 @@ void BM_SaveServices(benchmark::State& state, std::int64_t lines) {
         }
     }
 }
-BENCHMARK_CAPTURE(BM_SaveServices, eight_services, 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SaveServices, lines_10000, 10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SaveServices, eight_services, std::size_t{0})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SaveServices, lines_10000, std::size_t{10000})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kyr::bench

@@ -11,7 +11,9 @@ std::optional<std::size_t> CompleteMessageLength(std::string_view stream) {
     }
     const std::string_view head = stream.substr(0, headEnd);
     std::size_t length = 0;
-    constexpr std::string_view kKey = "Content-Length: ";
+    // The header at the start of a line, not the same words inside another
+    // header's value (the first line is the start line, never a header).
+    constexpr std::string_view kKey = "\r\nContent-Length: ";
     if (const std::size_t at = head.find(kKey); at != std::string_view::npos) {
         const char* first = head.data() + at + kKey.size();
         std::from_chars(first, head.data() + head.size(), length);

@@ -222,8 +222,8 @@ std::string IniDocument::DominantEnding() const {
     std::size_t lf = 0;
     std::size_t crlf = 0;
     for (const Line& line : m_lines) {
-        lf += line.ending == kLf ? 1 : 0;
-        crlf += line.ending == kCrLf ? 1 : 0;
+        lf += line.ending == kLf ? 1u : 0u;
+        crlf += line.ending == kCrLf ? 1u : 0u;
     }
     return std::string(lf > crlf ? kLf : kCrLf);
 }
@@ -378,27 +378,6 @@ IniLoadResult LoadIniDocument(const fs::path& path) {
     return {IniDocument::Parse(bytes), true, {}};
 }
 
-std::string ReadIniValue(const fs::path& path, std::string_view section, std::string_view key,
-                         std::string_view defaultValue) {
-    const auto loaded = LoadIniDocument(path);
-    if (loaded.ok) {
-        if (auto value = loaded.document.Get(section, key)) {
-            return *std::move(value);
-        }
-    }
-    return std::string(defaultValue);
-}
-
-WriteResult WriteIniValue(const fs::path& path, std::string_view section, std::string_view key,
-                          std::string_view value) {
-    auto loaded = LoadIniDocument(path);
-    if (!loaded.ok) {
-        return {false, loaded.error};
-    }
-    loaded.document.Set(section, key, value);
-    return ReplaceFileAtomically(path, loaded.document.Serialize());
-}
-
 std::error_code SyncFileToDisk(int descriptor) {
     return ::fsync(descriptor) == 0 ? std::error_code{} : Errno();
 }
@@ -471,7 +450,7 @@ std::size_t RemoveLeftoverTemporaries(const fs::path& path) {
     }
     std::size_t removed = 0;
     for (const auto& leftover : leftovers) {
-        removed += fs::remove(leftover, error) ? 1 : 0;
+        removed += fs::remove(leftover, error) ? 1U : 0U;
     }
     return removed;
 }

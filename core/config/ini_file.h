@@ -69,17 +69,6 @@ struct IniLoadResult {
 
 IniLoadResult LoadIniDocument(const std::filesystem::path& path);
 
-// The value of key in section, or defaultValue when the file, the section or
-// the key is missing (or the file cannot be read). A key present with an empty
-// value gives "". Blanks at both ends of the value are dropped, as by Get.
-std::string ReadIniValue(const std::filesystem::path& path, std::string_view section,
-                         std::string_view key, std::string_view defaultValue);
-
-// Changes one key of the file (creating the file, section or key where
-// missing) and writes the file back with ReplaceFileAtomically.
-WriteResult WriteIniValue(const std::filesystem::path& path, std::string_view section,
-                          std::string_view key, std::string_view value);
-
 std::error_code SyncFileToDisk(int descriptor);
 std::error_code SyncFolderToDisk(const std::filesystem::path& folder);
 

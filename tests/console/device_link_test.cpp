@@ -5,28 +5,20 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
 
 #include "console/device_socket.h"
 #include "console_driver.h"
 #include "loopback_peer.h"
 #include "message_box_watcher.h"
+#include "refused_port.h"
 
 using kyr::test::ConsoleDriver;
 using kyr::test::LoopbackPeer;
 using kyr::test::MessageBoxWatcher;
+using kyr::test::RefusedPort;
 
 namespace {
-
-// A loopback port on which nothing listens.
-quint16 RefusedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 // A loopback port whose SYNs are dropped, as a switched-off device's are, with
 // no privileges: a listening socket with a backlog of 0 whose one queue place

@@ -7,7 +7,8 @@
 #include <QTest>
 
 #include "console_driver.h"
-#include "console_requests.h"
+#include "device_answers.h"
+#include "expected_requests.h"
 #include "loopback_peer.h"
 #include "message_box_watcher.h"
 
@@ -21,41 +22,23 @@ const QRegularExpression kStamp(
     QStringLiteral("^(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|"
                    "Dec) [0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] EDT [0-9]{4}$"));
 
-// The nine header lines of a framed request, written out literally there.
-QByteArray Framed(const QByteArray& body, quint16 port) {
-    return kyr::sim::test::frameRequest(body, port);
+QByteArray Framed(const std::string& body, quint16 port) {
+    return QByteArray::fromStdString(
+        kyr::test::FramedRequest(body, "127.0.0.1:" + std::to_string(port)));
 }
 
-QByteArray LoginBody(const QByteArray& time, const QByteArray& password,
-                     const QByteArray& user = "Admin") {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-           "<request id=\"G1000\" origin=\"gui\" destination=\"device\" command=\"add\" "
-           "category=\"login\" time=\"" +
-           time +
-           "\" protocol-version=\"5.0\" platform-name=\"KYR-1000\" type=\"push\">\r\n"
-           "  <user name=\"" +
-           user + "\" password=\"" + password +
-           "\" authentication=\"embedded\" />\r\n"
-           "</request>\r\n"
-           "\r\n";
+std::string LoginBody(const QByteArray& time, const std::string& password,
+                      const std::string& user = "Admin") {
+    return kyr::test::LoginBody({.user = user, .password = password, .time = time.toStdString()});
 }
 
-QByteArray LogoutBody(const QByteArray& time, const QByteArray& sid) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-           "<request id=\"G1004\" origin=\"gui\" destination=\"device\" command=\"remove\" "
-           "category=\"login\" time=\"" +
-           time + "\" protocol-version=\"5.0\" platform-name=\"KYR-1000\" sid=\"" + sid +
-           "\" />\r\n\r\n";
+std::string LogoutBody(const QByteArray& time, const std::string& sid) {
+    return kyr::test::LogoutBody({.sid = sid, .time = time.toStdString()});
 }
 
 QByteArray TimeOf(const QByteArray& request) {
     const QByteArray time = kyr::test::AttributeValue(request, "time");
     return kStamp.match(QString::fromLatin1(time)).hasMatch() ? time : QByteArray("<bad stamp>");
-}
-
-QByteArray Answer(const QByteArray& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 }  // namespace
@@ -100,9 +83,8 @@ void RequestsEndToEndTest::loginAnswerSetsTheSessionAndLogoutCarriesIt() {
 
     console.click(QStringLiteral("cmdLogIn"));
     QTRY_COMPARE(peer.requests().size(), 2);
-    const QByteArray answer = Answer(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<response id=\"G1000\" status=\"ok\">"
-        "<session sid=\"S-77\" manager-id=\"M-3\" /></response>\r\n");
+    const QByteArray answer =
+        kyr::test::OkAnswer("G1000", "<session sid=\"S-77\" manager-id=\"M-3\" />");
     peer.send(answer);
     QTRY_COMPARE(console.window().State().session.sessionId, std::string("S-77"));
     QCOMPARE(console.window().State().session.managerId, std::string("M-3"));
@@ -144,7 +126,7 @@ void RequestsEndToEndTest::notConnectedLoginIsShownAndCountedButNotSent() {
     const QString shown = console.text(QStringLiteral("txtTx"));
     QVERIFY(shown.startsWith(QStringLiteral("POST /xmlrq HTTP/1.1\r\n")));
     QCOMPARE(console.text(QStringLiteral("lblTXBytes")), QString::number(shown.toUtf8().size()));
-    QTest::qWait(200);
+    QVERIFY(console.waitForStatusPolls(1));
     QVERIFY(!peer.hasClient());
     QVERIFY(peer.received().isEmpty());
     QVERIFY(boxes.seen().isEmpty());

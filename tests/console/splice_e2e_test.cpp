@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "console_driver.h"
+#include "device_answers.h"
 #include "loopback_peer.h"
 #include "message_box_watcher.h"
 
@@ -11,15 +12,9 @@ using kyr::test::AttributeValue;
 using kyr::test::ConsoleDriver;
 using kyr::test::LoopbackPeer;
 using kyr::test::MessageBoxWatcher;
+using kyr::test::OkAnswer;
 
 namespace {
-
-QByteArray Answer(const QByteArray& id, const QByteArray& extra = {}) {
-    const QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<response id=\"" + id +
-                            "\" status=\"ok\">" + extra + "</response>\r\n";
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
 
 QByteArray Body(const QByteArray& request) {
     return request.mid(request.indexOf("\r\n\r\n") + 4);
@@ -29,8 +24,8 @@ QByteArray Body(const QByteArray& request) {
 void AnswerEveryRequest(LoopbackPeer& peer) {
     peer.setResponder([&peer](const QByteArray& request) {
         const QByteArray id = AttributeValue(request, "request id");
-        peer.send(id == "G1000" ? Answer(id, "<session sid=\"S9\" manager-id=\"M5\" />")
-                                : Answer(id));
+        peer.send(id == "G1000" ? OkAnswer(id, "<session sid=\"S9\" manager-id=\"M5\" />")
+                                : OkAnswer(id));
     });
 }
 
@@ -90,7 +85,7 @@ void SpliceEndToEndTest::allInSendsOneRowPerAnswer() {
     c.select(QStringLiteral("cmbDes_6"), 5);  // no source: All In skips it
     c.click(QStringLiteral("cmbSplice"));
     QTRY_COMPARE(m_peer->requests().size(), 2);
-    QTest::qWait(300);
+    QVERIFY(c.waitForStatusPolls(1));
     QCOMPARE(m_peer->requests().size(), 2);
     QCOMPARE(c.window().State().sweepCursor.Row(), 6);
 
@@ -138,7 +133,7 @@ void SpliceEndToEndTest::emptyIdsStopTheSweepWithTheFirstMessage() {
     QCOMPARE(boxes.seen()[0].icon, QMessageBox::NoIcon);
     QCOMPARE(boxes.seen()[0].text,
              QStringLiteral("Please enter the Input Line ID for the source service"));
-    QTest::qWait(200);
+    QVERIFY(c.waitForStatusPolls(1));
     QVERIFY(m_peer->received().isEmpty());
 
     boxes.clear();
@@ -161,9 +156,9 @@ void SpliceEndToEndTest::applyAndSaveDuringASweepEndsItAtTheNextAnswer() {
     c.click(QStringLiteral("cmbSplice"));
     QTRY_COMPARE(m_peer->requests().size(), 1);
     c.click(QStringLiteral("cmdSave"));  // every row back to "Disabled"
-    m_peer->send(Answer("G1002"));
+    m_peer->send(OkAnswer("G1002"));
     QTRY_VERIFY(c.text(QStringLiteral("txtRx")).contains(QStringLiteral("G1002")));
-    QTest::qWait(200);
+    QVERIFY(c.waitForStatusPolls(1));
     QCOMPARE(m_peer->requests().size(), 1);
     QCOMPARE(c.window().State().sweepCursor.Row(), 1);
 }
@@ -185,10 +180,10 @@ void SpliceEndToEndTest::failedRowInsideTheIntakeShowsTheAnswerAfterTheBox() {
     QString rxWhileOpen;
     boxes.setWhileOpen([&] {
         rxWhileOpen = c.text(QStringLiteral("txtRx"));
-        m_peer->send(Answer("G1099"));
+        m_peer->send(OkAnswer("G1099"));
         QTest::qWait(100);
     });
-    m_peer->send(Answer("G1002"));
+    m_peer->send(OkAnswer("G1002"));
     QTRY_VERIFY(c.text(QStringLiteral("txtRx")).contains(QStringLiteral("G1099")));
     QCOMPARE(boxes.seen().size(), 1);
     QCOMPARE(boxes.seen()[0].text,

@@ -8,12 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "arrival_log.h"
 #include "console_driver.h"
 #include "message_box_watcher.h"
 #include "sim_process.h"
 
 using kyr::sim::test::kPatience;
 using kyr::sim::test::SimProcess;
+using kyr::test::ArrivalLog;
 using kyr::test::ConsoleDriver;
 using kyr::test::MessageBoxWatcher;
 
@@ -47,6 +49,28 @@ QStringList ReceivedIds(const QString& logFile) {
     return ids;
 }
 
+// What the simulator has written so far, from its exchange log.
+struct Sent {
+    int answers = 0;
+    qint64 bytes = 0;
+};
+
+Sent SentAnswers(const QString& logFile) {
+    QFile file(logFile);
+    Sent sent;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return sent;
+    }
+    while (!file.atEnd()) {
+        const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
+        if (line.value(QStringLiteral("direction")).toString() == QStringLiteral("tx")) {
+            ++sent.answers;
+            sent.bytes += line.value(QStringLiteral("bytes")).toInteger();
+        }
+    }
+    return sent;
+}
+
 class Session {
   public:
     explicit Session(const QStringList& flags)
@@ -58,6 +82,8 @@ class Session {
     SimProcess& sim() { return m_sim; }
     ConsoleDriver& console() { return m_console; }
     QStringList received() const { return ReceivedIds(m_log); }
+    Sent sent() const { return SentAnswers(m_log); }
+    ArrivalLog& arrivals() { return m_arrivals; }
     int cursor() { return m_console.window().State().sweepCursor.Row(); }
     void selectAllRows() {
         for (int r = 0; r < 8; ++r) {
@@ -71,6 +97,7 @@ class Session {
     QString m_log;
     SimProcess m_sim;
     ConsoleDriver m_console;
+    ArrivalLog m_arrivals{m_console};
     bool m_started = false;
 };
 
@@ -165,7 +192,7 @@ void ConsoleSimTest::pairedAnswersAdvanceOneRowEach() {
     s.selectAllRows();
     s.console().click(QStringLiteral("cmbSplice"));
     QTRY_COMPARE_WITH_TIMEOUT(s.cursor(), 8, kPatience);
-    QTest::qWait(300);
+    QVERIFY(s.console().waitForStatusPolls(1));
     const QStringList expected =
         QStringList{QStringLiteral("G1000")} + Times(QStringLiteral("G1002"), 8);
     QCOMPARE(s.received(), expected);
@@ -189,7 +216,9 @@ void ConsoleSimTest::splitAnswersStallTheSweep() {
     s.selectAllRows();
     c.click(QStringLiteral("cmbSplice"));
     QTRY_COMPARE_WITH_TIMEOUT(s.received().size(), 2, kPatience);
-    QTest::qWait(1500);  // the whole answer has dripped in by now
+    // Every byte of both answers has reached the console, the last piece too.
+    QTRY_VERIFY_WITH_TIMEOUT(s.sent().answers == 2 && s.arrivals().Bytes() == s.sent().bytes,
+                             kPatience);
     QCOMPARE(s.received(), (QStringList{QStringLiteral("G1000"), QStringLiteral("G1002")}));
     QCOMPARE(s.cursor(), 0);
     QVERIFY(s.sim().isHealthy());
@@ -236,7 +265,7 @@ void ConsoleSimTest::silentDeviceStopsTheSweepAtItsRow() {
     c.select(QStringLiteral("cmbDes_6"), 1);
     c.click(QStringLiteral("cmbSplice"));
     QVERIFY(!NextLine(s.sim(), QStringLiteral("groom G1002 left unanswered")).isEmpty());
-    QTest::qWait(500);
+    QVERIFY(c.waitForStatusPolls(1));
     QCOMPARE(s.received(), (QStringList{QStringLiteral("G1000"), QStringLiteral("G1002")}));
     QCOMPARE(s.cursor(), 3);
     // Still responsive: a click builds and sends the next request at once.

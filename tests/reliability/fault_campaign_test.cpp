@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,10 +19,12 @@
 #include <initializer_list>
 #include <memory>
 
-#include "console/device_socket.h"
+#include "arrival_log.h"
 #include "console_driver.h"
+#include "device_answers.h"
 #include "loopback_peer.h"
 #include "message_box_watcher.h"
+#include "refused_port.h"
 #include "sim_process.h"
 
 #ifdef __GLIBC__
@@ -40,10 +41,14 @@
 
 using kyr::sim::test::kPatience;
 using kyr::sim::test::SimProcess;
+using kyr::test::ArrivalLog;
 using kyr::test::AttributeValue;
 using kyr::test::ConsoleDriver;
+using kyr::test::HttpOk;
 using kyr::test::LoopbackPeer;
 using kyr::test::MessageBoxWatcher;
+using kyr::test::OkAnswer;
+using kyr::test::RefusedPort;
 
 enum class Fault {
     Refused,
@@ -78,23 +83,13 @@ QByteArray Bytes(const char (&text)[N]) {
     return QByteArray(text, static_cast<qsizetype>(N - 1));  // embedded NULs kept
 }
 
-QByteArray HttpAnswer(const QByteArray& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
-}
-
-QByteArray Answer(const QByteArray& id) {
-    return HttpAnswer("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<response id=\"" + id +
-                      "\" status=\"ok\">\r\n</response>\r\n");
-}
-
 // A login answer whose body is padded to 50 MiB by one comment.
 QByteArray HugeLoginAnswer() {
     const QByteArray start =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<response id=\"G1000\" status=\"ok\">\r\n"
         "  <session sid=\"S50\" manager-id=\"M50\" />\r\n<!--";
     const QByteArray end = "-->\r\n</response>\r\n";
-    return HttpAnswer(start + QByteArray(kHugeBody - start.size() - end.size(), 'x') + end);
+    return HttpOk(start + QByteArray(kHugeBody - start.size() - end.size(), 'x') + end);
 }
 
 // Raw answers: the readable id, then bytes no device should send, then "END".
@@ -121,15 +116,6 @@ const QByteArray kAccented = Bytes("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");  // 
 QByteArray ControlsInUtf8() {
     return "HTTP/1.1 200 OK\r\n\r\n<response id=\"G1002\" status=\"ok\">" +
            Bytes("\0\x01\x07\x08\x1B[31m\x7F") + kAccented + Bytes("\0</response>END");
-}
-
-// A loopback port on which nothing listens.
-quint16 RefusedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
 }
 
 #ifdef Q_OS_LINUX
@@ -195,47 +181,6 @@ class StatusTrail {
     const ConsoleDriver& m_console;
     QTimer m_timer;
     QStringList m_seen;
-};
-
-// Each arrival as the console handled it: the count it showed and, when asked,
-// the RX pane's text right after the intake (connected after the intake, so
-// run after it).
-class ArrivalLog {
-  public:
-    explicit ArrivalLog(ConsoleDriver& console) : m_console(console) {
-        auto* ws = console.window().findChild<kyr::DeviceSocket*>(QStringLiteral("ws"));
-        QObject::connect(ws, &kyr::DeviceSocket::DataArrival, &m_context, [this] { Take(); });
-    }
-    void KeepTexts() { m_keepTexts = true; }
-    int Count() const { return m_count; }
-    qint64 Bytes() const { return m_bytes; }
-    qint64 LastCount() const { return m_lastCount; }
-    const QString& LastText() const { return m_lastText; }
-    const QStringList& Texts() const { return m_texts; }
-    void Forget() {
-        m_lastText.clear();
-        m_texts.clear();
-    }
-
-  private:
-    void Take() {
-        m_lastCount = m_console.text(QStringLiteral("lblRXBytes")).toLongLong();
-        m_lastText = m_console.text(QStringLiteral("txtRx"));
-        if (m_keepTexts) {
-            m_texts.append(m_lastText);
-        }
-        m_bytes += m_lastCount;
-        ++m_count;
-    }
-
-    ConsoleDriver& m_console;
-    QObject m_context;
-    bool m_keepTexts = false;
-    int m_count = 0;
-    qint64 m_bytes = 0;
-    qint64 m_lastCount = 0;
-    QString m_lastText;
-    QStringList m_texts;
 };
 
 // One fault's world: a console on its own settings file, the device it talks
@@ -353,7 +298,7 @@ void RunDripped(Rig& rig) {
     rig.StartPeer();
     struct Drip {
         QTimer timer;
-        QByteArray answer = Answer("G1002");
+        QByteArray answer = OkAnswer("G1002");
         qsizetype sent = 0;
     };
     auto drip = std::make_shared<Drip>();
@@ -475,7 +420,7 @@ void RunBurst(Rig& rig) {
     // console in many arrivals, not in a handful.
     struct Burst {
         QTimer timer;
-        QByteArray answer = Answer("G1002");
+        QByteArray answer = OkAnswer("G1002");
         int sent = 0;
     };
     auto burst = std::make_shared<Burst>();
@@ -676,7 +621,7 @@ void FaultCampaignTest::consoleSurvivesTheFault() {
 
     // Nothing left unasked: after three more polls the device has taken in
     // only what the operator's clicks and the sweep's rule sent.
-    QTest::qWait(1500);
+    QVERIFY(c.waitForStatusPolls(3));
     const int requests = rig.RequestsAtDevice();
     if (fewestRequests >= 0) {
         QVERIFY2(requests >= fewestRequests && requests <= mostRequests,
@@ -693,7 +638,7 @@ void FaultCampaignTest::consoleSurvivesTheFault() {
     if (connected) {
         // Sent, and its answer makes nothing else go out.
         QTRY_COMPARE_WITH_TIMEOUT(rig.RequestsAtDevice(), requests + 1, kPatience);
-        QTest::qWait(1000);
+        QVERIFY(c.waitForStatusPolls(2));
         QCOMPARE(rig.RequestsAtDevice(), requests + 1);
     }
     if (rig.Sim() != nullptr) {

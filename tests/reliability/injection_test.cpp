@@ -18,6 +18,7 @@
 #include <array>
 
 #include "console_driver.h"
+#include "device_answers.h"
 #include "loopback_peer.h"
 #include "message_box_watcher.h"
 #include "sim_process.h"
@@ -126,41 +127,6 @@ QString LoginAnswerBody(const Typed& typed) {
         .arg(typed.sid, typed.manager);
 }
 
-QByteArray HttpAnswer(const QByteArray& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-// The requests in a byte stream, framed as an HTTP server frames them: the
-// head up to the first empty line, then as many body bytes as its
-// Content-Length line says. A value that merely holds "Content-Length: "
-// inside another header line is not that line.
-QList<QByteArray> Requests(const QByteArray& stream) {
-    QList<QByteArray> requests;
-    qsizetype at = 0;
-    while (at < stream.size()) {
-        const qsizetype end = stream.indexOf("\r\n\r\n", at);
-        if (end < 0) {
-            break;
-        }
-        qint64 length = -1;
-        const QList<QByteArray> lines = stream.mid(at, end - at).split('\n');
-        for (const QByteArray& line : lines) {
-            if (line.toLower().startsWith("content-length:")) {
-                bool ok = false;
-                length = line.mid(15).trimmed().toLongLong(&ok);
-                length = ok ? length : -1;
-            }
-        }
-        if (length < 0 || end + 4 + length > stream.size()) {
-            break;
-        }
-        requests.append(stream.mid(at, end + 4 + length - at));
-        at = end + 4 + length;
-    }
-    return requests;
-}
-
 QByteArray HeadOf(const QByteArray& request) {
     return request.left(request.indexOf("\r\n\r\n"));
 }
@@ -226,7 +192,7 @@ Typed PlainTyped() {
                 QStringLiteral("127.0.0.1"),    QStringLiteral("8080"),
                 QStringLiteral("plainName"),    {},
                 QStringLiteral("plainSession"), QStringLiteral("plainManager")};
-    for (int k = 0; k < kIdBoxes; ++k) {
+    for (std::size_t k = 0; k < kIdBoxes; ++k) {
         plain.ids[k] = QStringLiteral("plainId%1").arg(k);
     }
     return plain;
@@ -245,7 +211,7 @@ Typed InjectedTyped(const QString& payload) {
                 {},
                 QStringLiteral("S") + payload + QLatin1Char('s'),
                 QStringLiteral("M") + payload + QLatin1Char('m')};
-    for (int k = 0; k < kIdBoxes; ++k) {
+    for (std::size_t k = 0; k < kIdBoxes; ++k) {
         typed.ids[k] = wrap(QStringLiteral("I%1X").arg(k));
     }
     return typed;
@@ -275,15 +241,15 @@ void RunConsole(const Typed& typed, const QString& folder, Run& run) {
     c.setText(QStringLiteral("txtUser"), typed.user);
     c.setText(QStringLiteral("txtPass"), typed.password);
     c.setText(QStringLiteral("txtName_0"), typed.name);
-    for (int k = 0; k < kIdBoxes; ++k) {
+    for (std::size_t k = 0; k < kIdBoxes; ++k) {
         c.setText(kIdBoxNames[k], typed.ids[k]);
     }
     c.find<QCheckBox>(QStringLiteral("chkMirror_0"))->setChecked(true);
 
     c.click(QStringLiteral("cmdLogIn"));
     run.loginTx = c.text(QStringLiteral("txtTx"));
-    QTRY_COMPARE_WITH_TIMEOUT(Requests(peer.received()).size(), 1, kPatience);
-    peer.send(HttpAnswer(LoginAnswerBody(typed).toUtf8()));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.requests().size(), 1, kPatience);
+    peer.send(kyr::test::HttpOk(LoginAnswerBody(typed).toUtf8()));
     const QString expectedSid =
         QuotedValueAfter(LoginAnswerBody(typed), QStringLiteral("session sid="));
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(c.window().State().session.sessionId),
@@ -299,13 +265,13 @@ void RunConsole(const Typed& typed, const QString& folder, Run& run) {
     for (int i = 0; i < 4; ++i) {
         c.click(QStringLiteral("Command1_%1").arg(i));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(Requests(peer.received()).size(), kRequestsPerRun, kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.requests().size(), kRequestsPerRun, kPatience);
     QVERIFY(boxes.seen().isEmpty());
 
     c.click(QStringLiteral("cmdSave"));
     QCOMPARE(boxes.seen().size(), 1);
     QCOMPARE(boxes.seen()[0].text, QStringLiteral("Your settings have been saved to a INI file."));
-    run.requests = Requests(peer.received());
+    run.requests = peer.requests();
 }
 
 // The head keeps its nine lines; only the Host line and the length may differ
@@ -452,7 +418,7 @@ void InjectionTest::typedAndAnsweredTextNeverChangesARequest() {
         {plain.sid, AsReadBack(sid)},
         {plain.manager, AsReadBack(manager)},  // the farmer id is a copy of it
     };
-    for (int k = 0; k < kIdBoxes; ++k) {
+    for (std::size_t k = 0; k < kIdBoxes; ++k) {
         expectedFor.insert(plain.ids[k], AsReadBack(TrimSpaces(typed.ids[k])));
     }
 
@@ -499,7 +465,7 @@ void InjectionTest::typedAndAnsweredTextNeverChangesARequest() {
     };
     ConsoleDriver reloaded(std::filesystem::path(run.settingsFile.toStdU16String()));
     QCOMPARE(reloaded.text(QStringLiteral("txtName_0")), asSaved(typed.name));
-    for (int k = 0; k < kIdBoxes; ++k) {
+    for (std::size_t k = 0; k < kIdBoxes; ++k) {
         QCOMPARE(reloaded.text(kIdBoxNames[k]), asSaved(typed.ids[k]));
     }
     QVERIFY(reloaded.find<QCheckBox>(QStringLiteral("chkMirror_0"))->isChecked());

@@ -2,20 +2,17 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QPair>
 #include <QtGlobal>
 #include <optional>
 
 namespace kyr::sim::test {
 
-// The console's request texts, literally as it writes them, with {name}
-// placeholders for what varies from request to request.
+// The console's request texts (tests/support/expected_requests.h) as Qt byte
+// arrays, with the simulator's sessions, which use one id for the manager and
+// the farmer.
 
 // The nine header lines and the empty line the console puts before a body.
 QByteArray frameRequest(const QByteArray& body, quint16 port);
-
-// `text` with every "{name}" of `values` replaced.
-QByteArray fill(QByteArray text, const QList<QPair<QByteArray, QByteArray>>& values);
 
 struct Session {
     QByteArray sid;

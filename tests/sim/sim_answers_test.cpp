@@ -19,7 +19,7 @@ bool isPlainAnswer(const std::optional<HttpAnswer>& answer, const QByteArray& id
 }
 
 QByteArray reasonOf(const HttpAnswer& answer) {
-    return quotedValueAfter(answer.body, "reason=");
+    return QuotedValueAfter(answer.body, "reason=");
 }
 
 QByteArray replaced(QByteArray text, const QByteArray& from, const QByteArray& to) {
@@ -58,8 +58,8 @@ class SimAnswersTest : public QObject {
             QVERIFY(answer);
             QVERIFY2(format.match(QString::fromUtf8(answer->body)).hasMatch(),
                      answer->body.constData());
-            const Session session{quotedValueAfter(answer->whole, "session sid="),
-                                  quotedValueAfter(answer->whole, "manager-id=")};
+            const Session session{QuotedValueAfter(answer->whole, "session sid="),
+                                  QuotedValueAfter(answer->whole, "manager-id=")};
             QVERIFY(session.sid != previous.sid && session.managerId != previous.managerId);
             QCOMPARE(
                 m_sim->waitForLine(QStringLiteral("login Admin: session ")),

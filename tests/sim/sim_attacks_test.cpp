@@ -74,7 +74,7 @@ class RawClient {
                 break;
             }
             stream.append(chunk, got);
-            while (auto answer = takeAnswer(stream)) {
+            while (auto answer = TakeAnswer(stream)) {
                 answers.append(*answer);
             }
         }
@@ -162,7 +162,7 @@ class SimAttacksTest : public QObject {
         QCOMPARE(answers.size(), whole);
         for (const auto& answer : answers) {
             QCOMPARE(answer.statusLine, QByteArray("HTTP/1.1 200 OK"));
-            QCOMPARE(quotedValueAfter(answer.body, "response id="), QByteArray("G1004"));
+            QCOMPARE(QuotedValueAfter(answer.body, "response id="), QByteArray("G1004"));
         }
     }
 

@@ -5,52 +5,6 @@
 
 namespace kyr::sim::test {
 
-QByteArray HttpAnswer::header(const QByteArray& name) const {
-    for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0) {
-            return value;
-        }
-    }
-    return {};
-}
-
-std::optional<HttpAnswer> takeAnswer(QByteArray& stream) {
-    const auto headEnd = stream.indexOf("\r\n\r\n");
-    if (headEnd < 0) {
-        return std::nullopt;
-    }
-    HttpAnswer answer;
-    const auto lines = stream.left(headEnd).split('\n');
-    answer.statusLine = lines.value(0).trimmed();
-    for (qsizetype index = 1; index < lines.size(); ++index) {
-        const auto colon = lines[index].indexOf(':');
-        answer.headers.append(
-            {lines[index].left(colon).trimmed(), lines[index].mid(colon + 1).trimmed()});
-    }
-    const auto length = answer.header("Content-Length").toLongLong();
-    const auto total = headEnd + 4 + length;
-    if (stream.size() < total) {
-        return std::nullopt;
-    }
-    answer.body = stream.mid(headEnd + 4, length);
-    answer.whole = stream.left(total);
-    stream.remove(0, total);
-    return answer;
-}
-
-QByteArray quotedValueAfter(const QByteArray& text, const QByteArray& key) {
-    const auto at = text.indexOf(key);
-    if (at < 0) {
-        return {};
-    }
-    const auto open = text.indexOf('"', at);
-    if (open < 0) {
-        return {};
-    }
-    const auto close = text.indexOf('"', open + 1);
-    return close < 0 ? text.mid(open + 1) : text.mid(open + 1, close - open - 1);
-}
-
 bool SimClient::connectTo(quint16 port) {
     m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -71,12 +25,12 @@ void SimClient::sendByteByByte(const QByteArray& bytes) {
 std::optional<HttpAnswer> SimClient::readAnswer(int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        if (auto answer = takeAnswer(m_stream)) {
+        if (auto answer = TakeAnswer(m_stream)) {
             return answer;
         }
         if (deadline.hasExpired() || !m_socket.waitForReadyRead(int(deadline.remainingTime()))) {
             m_stream += m_socket.readAll();
-            return takeAnswer(m_stream);
+            return TakeAnswer(m_stream);
         }
         m_stream += m_socket.readAll();
     }

@@ -1,31 +1,17 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <QTcpSocket>
 #include <optional>
 
+#include "http_stream.h"
 #include "sim_process.h"
 
 namespace kyr::sim::test {
 
-struct HttpAnswer {
-    QByteArray statusLine;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-
-    QByteArray header(const QByteArray& name) const;
-    QByteArray whole;  // status line to the end of the body
-};
-
-// One HTTP answer from the front of `stream`, which loses it; nothing when the
-// stream does not hold a complete one yet.
-std::optional<HttpAnswer> takeAnswer(QByteArray& stream);
-
-// What the console reads for a key: the text between the first double quote
-// after the key's first occurrence and the next double quote.
-QByteArray quotedValueAfter(const QByteArray& text, const QByteArray& key);
+using kyr::test::HttpAnswer;
+using kyr::test::QuotedValueAfter;
+using kyr::test::TakeAnswer;
 
 // A client socket on 127.0.0.1 that reads answers the way a test needs them.
 class SimClient {

@@ -55,12 +55,12 @@ class SimFaultsTest : public QObject {
             QVERIFY(!arrival.isEmpty());
             ++arrivals;
             stream += arrival;
-            answer = takeAnswer(stream);
+            answer = TakeAnswer(stream);
         }
         QVERIFY(answer);
         QVERIFY2(arrivals >= 2, "the pieces came as one");
         QVERIFY(isWellFormedXml(answer->body));
-        QVERIFY(!quotedValueAfter(answer->body, "session sid=").isEmpty());
+        QVERIFY(!QuotedValueAfter(answer->body, "session sid=").isEmpty());
     }
 
     void pairPutsTwoAnswersIntoOneArrival() {
@@ -70,12 +70,12 @@ class SimFaultsTest : public QObject {
         QVERIFY(client.connectTo(sim->port()));
         client.send(frameRequest(loginBody("Admin", ""), sim->port()));
         QByteArray arrival = client.readArrival();
-        const auto first = takeAnswer(arrival);
-        const auto second = takeAnswer(arrival);
+        const auto first = TakeAnswer(arrival);
+        const auto second = TakeAnswer(arrival);
         QVERIFY(first && second);
         QCOMPARE(second->whole, first->whole);
         QVERIFY(arrival.isEmpty());
-        QCOMPARE(quotedValueAfter(first->body, "response id="), QByteArray("G1000"));
+        QCOMPARE(QuotedValueAfter(first->body, "response id="), QByteArray("G1000"));
     }
 
     void delayHoldsEveryAnswerBack() {
@@ -90,7 +90,7 @@ class SimFaultsTest : public QObject {
         for (const QByteArray id : {"G1000", "G1004"}) {
             const auto answer = client.readAnswer();
             QVERIFY(answer);
-            QCOMPARE(quotedValueAfter(answer->body, "response id="), id);
+            QCOMPARE(QuotedValueAfter(answer->body, "response id="), id);
         }
     }
 
@@ -106,7 +106,7 @@ class SimFaultsTest : public QObject {
         // Answers keep request order, so the update's answer coming next shows the groom got none.
         const auto answer = client.readAnswer();
         QVERIFY(answer);
-        QCOMPARE(quotedValueAfter(answer->body, "response id="), QByteArray("G1099"));
+        QCOMPARE(QuotedValueAfter(answer->body, "response id="), QByteArray("G1099"));
         QVERIFY(!sim->waitForLine(QStringLiteral("splice 1/2i/000C/102 -> 1/2o/0008/1")).isEmpty());
         QVERIFY(!sim->waitForLine(QStringLiteral("groom G1002 left unanswered")).isEmpty());
     }
@@ -146,8 +146,8 @@ class SimFaultsTest : public QObject {
         QCOMPARE(answer->header("Content-Length").toLongLong(), answer->body.size());
         QVERIFY(answer->body.contains('\0'));
         QVERIFY(!isValidUtf8(answer->body));
-        QCOMPARE(quotedValueAfter(answer->whole, "response id="), id);
-        QCOMPARE(!quotedValueAfter(answer->whole, "session sid=").isEmpty(), id == "G1000");
+        QCOMPARE(QuotedValueAfter(answer->whole, "response id="), id);
+        QCOMPARE(!QuotedValueAfter(answer->whole, "session sid=").isEmpty(), id == "G1000");
     }
 
     void bodyBytesPadsTheBody_data() {
@@ -180,7 +180,7 @@ class SimFaultsTest : public QObject {
         QCOMPARE(answer->body.size(), std::max(size, unpadded->body.size()));
         QVERIFY(answer->body.startsWith(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<response id=\"G1000\""));
-        QVERIFY(!quotedValueAfter(answer->body, "session sid=").isEmpty());
+        QVERIFY(!QuotedValueAfter(answer->body, "session sid=").isEmpty());
         QCOMPARE(isWellFormedXml(answer->body), extra.isEmpty());
     }
 

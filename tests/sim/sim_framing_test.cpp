@@ -53,8 +53,8 @@ class SimFramingTest : public QObject {
         for (const auto& id : ids) {
             const auto answer = client.readAnswer();
             QVERIFY(answer);
-            QCOMPARE(quotedValueAfter(answer->body, "response id="), id);
-            sids.append(quotedValueAfter(answer->body, "session sid="));
+            QCOMPARE(QuotedValueAfter(answer->body, "response id="), id);
+            sids.append(QuotedValueAfter(answer->body, "session sid="));
         }
         QVERIFY(!sids[0].isEmpty());
         QVERIFY(sids[1].isEmpty());
@@ -68,7 +68,7 @@ class SimFramingTest : public QObject {
         const auto answer = client.readAnswer();
         QVERIFY(answer);
         QCOMPARE(statusOf(*answer), QByteArray("ok"));
-        QVERIFY(!quotedValueAfter(answer->body, "session sid=").isEmpty());
+        QVERIFY(!QuotedValueAfter(answer->body, "session sid=").isEmpty());
     }
 
     void badRequestGets400AndConnectionStaysUsable_data() {
@@ -129,7 +129,7 @@ class SimFramingTest : public QObject {
         for (const auto& client : clients) {
             const auto answer = client->readAnswer();
             QVERIFY(answer);
-            sids.insert(quotedValueAfter(answer->body, "session sid="));
+            sids.insert(QuotedValueAfter(answer->body, "session sid="));
         }
         QCOMPARE(sids.size(), 5);
         clients.clear();

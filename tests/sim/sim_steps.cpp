@@ -12,12 +12,12 @@ Session login(SimClient& client, quint16 port, const QByteArray& user, const QBy
     if (!answer) {
         return {};
     }
-    return {quotedValueAfter(answer->whole, "session sid="),
-            quotedValueAfter(answer->whole, "manager-id=")};
+    return {QuotedValueAfter(answer->whole, "session sid="),
+            QuotedValueAfter(answer->whole, "manager-id=")};
 }
 
 QByteArray statusOf(const HttpAnswer& answer) {
-    return quotedValueAfter(answer.body, "status=");
+    return QuotedValueAfter(answer.body, "status=");
 }
 
 bool carriesSessionKeys(const QByteArray& text) {

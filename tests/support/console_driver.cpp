@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <sstream>
 
@@ -53,6 +55,16 @@ bool ConsoleDriver::connectTo(quint16 port) {
     click(QStringLiteral("cmdConnect"));
     return QTest::qWaitFor(
         [this] { return text(QStringLiteral("lblStat")) == QStringLiteral("Connected"); }, 5000);
+}
+
+bool ConsoleDriver::waitForStatusPolls(int count) {
+    auto* timer = m_window->findChild<QTimer*>(QStringLiteral("timeStat"));
+    if (timer == nullptr) {
+        return false;
+    }
+    // Connected after the window's own handler, so each count is a finished poll.
+    QSignalSpy polls(timer, &QTimer::timeout);
+    return QTest::qWaitFor([&] { return polls.count() >= count; }, 5000 + 1000 * count);
 }
 
 std::filesystem::path TemporarySettingsPath() {

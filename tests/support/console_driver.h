@@ -29,6 +29,10 @@ class ConsoleDriver {
     void select(const QString& name, int index);
     // Connects to 127.0.0.1:port and waits until a status poll shows "Connected".
     bool connectTo(quint16 port);
+    // Waits, with the event loop running, until the status poll has run
+    // `count` more times: a quiet period counted in the console's own turns
+    // (arrivals read, polls run), however slow the machine, not in time.
+    bool waitForStatusPolls(int count);
 
   private:
     std::unique_ptr<MainWindow> m_window;

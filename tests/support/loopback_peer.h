@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <functional>
 
+#include "http_stream.h"
+
 namespace kyr::test {
 
 // A device stand-in on 127.0.0.1: accepts the console's connection, keeps
@@ -24,7 +26,7 @@ class LoopbackPeer : public QObject {
         m_received.clear();
         m_answered = 0;
     }
-    // Complete HTTP requests received so far (headers + Content-Length body).
+    // Complete HTTP requests received so far (head and Content-Length body).
     QList<QByteArray> requests() const;
     void send(const QByteArray& bytes);
     void closeClient();
@@ -43,8 +45,5 @@ class LoopbackPeer : public QObject {
     int m_answered = 0;
     std::function<void(const QByteArray&)> m_responder;
 };
-
-// The value of the first attribute `name="..."` in a text.
-QByteArray AttributeValue(const QByteArray& text, const QByteArray& name);
 
 }  // namespace kyr::test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ struct ReadCase {
     std::string fixture;  // empty: no file at all
     std::string section;
     std::string key;
-    std::string expected;
+    std::optional<std::string> expected;
 };
 
 std::string ThreeHundredCharacters() {
@@ -34,9 +35,9 @@ std::string ThreeHundredCharacters() {
 
 std::vector<ReadCase> ReadCases() {
     return {
-        {"", "Service_1", "Service_Name", "fallback"},
-        {"only_some_keys.ini", "Service_1", "Service_Name", "fallback"},
-        {"only_some_keys.ini", "Service_2", "Service_Name", "fallback"},
+        {"", "Service_1", "Service_Name", std::nullopt},
+        {"only_some_keys.ini", "Service_1", "Service_Name", std::nullopt},
+        {"only_some_keys.ini", "Service_2", "Service_Name", std::nullopt},
         {"only_some_keys.ini", "Service_2", "Input_Mux_ID", "0101"},
         {"empty_service_name.ini", "Service_1", "Service_Name", ""},
         // Blanks at both ends of a value go, those inside it stay.
@@ -48,26 +49,20 @@ std::vector<ReadCase> ReadCases() {
     };
 }
 
-TEST(ReadIniValue, GivesTheStoredValueWholeOrTheDefault) {
+// A file that is not there yet loads as an empty document; one that is gives
+// each stored value whole.
+TEST(LoadIniDocument, GivesTheStoredValueWholeOrNothing) {
     ScratchFolder folder;
     for (const auto& [fixture, section, key, expected] : ReadCases()) {
         const auto path = folder / (fixture.empty() ? "missing.ini" : fixture);
         if (!fixture.empty()) {
             WriteBytes(path, FixtureBytes(fixture));
         }
-        EXPECT_EQ(ReadIniValue(path, section, key, "fallback"), expected)
+        const auto loaded = LoadIniDocument(path);
+        ASSERT_TRUE(loaded.ok) << fixture;
+        EXPECT_EQ(loaded.document.Get(section, key), expected)
             << fixture << " [" << section << "] " << key;
     }
-}
-
-TEST(WriteIniValue, CreatesTheFileAndThenAddsToIt) {
-    ScratchFolder folder;
-    const auto path = folder / "TestApp.ini";
-    ASSERT_TRUE(WriteIniValue(path, "Service_1", "Service_Name", "One").ok);
-    ASSERT_TRUE(WriteIniValue(path, "Service_1", "Input_Line_ID", "2/2i").ok);
-    ASSERT_TRUE(WriteIniValue(path, "Service_1", "Service_Name", "Uno").ok);
-    EXPECT_EQ(ReadBytes(path), "[Service_1]\r\nService_Name=Uno\r\nInput_Line_ID=2/2i\r\n");
-    EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"TestApp.ini"});
 }
 
 TEST(ReplaceFileAtomically, ReplacesTheWholeFileAndLeavesNothingElse) {

@@ -33,10 +33,6 @@ std::vector<WriteOperation> WriteOperations() {
     return {
         {"ReplaceFileAtomically",
          [](const fs::path& path) { return ReplaceFileAtomically(path, "new bytes\r\n"); }},
-        {"WriteIniValue",
-         [](const fs::path& path) {
-             return WriteIniValue(path, "Service_1", "Service_Name", "New");
-         }},
         {"SaveServices", [](const fs::path& path) { return SaveServices(path, ServiceTable{}); }},
     };
 }

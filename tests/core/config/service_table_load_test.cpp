@@ -53,9 +53,12 @@ ServiceTable LoadFixture(const ScratchFolder& folder, std::string_view fixture) 
 TEST(LoadServices, WithoutAFileEveryServiceHasTheDefaults) {
     ScratchFolder folder;
     const auto table = LoadServices(folder / "TestApp.ini");
-    for (int n = 1; n <= 8; ++n) {
-        EXPECT_EQ(Fields(table[n - 1]), Fields(Defaults(n))) << "service " << n;
+    int n = 0;
+    for (const typService& service : table) {
+        ++n;
+        EXPECT_EQ(Fields(service), Fields(Defaults(n))) << "service " << n;
     }
+    EXPECT_EQ(n, 8);
 }
 
 struct LoadCase {

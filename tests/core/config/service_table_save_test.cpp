@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ini_file.h"
 #include "config/service_table.h"
 #include "test_files.h"
 
@@ -48,14 +49,13 @@ TEST(SaveServices, KeepsOtherSectionsKeysCommentsAndLineEnds) {
     EXPECT_EQ(ReadBytes(path), FixtureBytes("extra_sections_comments_lf_endings.expected.ini"));
 }
 
-// One save leaves the file as the 88 single-key writes of the same table
-// would, written in the console's key order.
-TEST(SaveServices, EqualsEightyEightSingleKeyWrites) {
+// One save leaves the file as the 88 single-key changes of the same table
+// would, made in the console's key order.
+TEST(SaveServices, EqualsEightyEightSingleKeyChanges) {
     ScratchFolder folder;
     const auto saved = folder / "saved.ini";
-    const auto written = folder / "written.ini";
     WriteBytes(saved, FixtureBytes("extra_sections_comments_lf_endings.ini"));
-    WriteBytes(written, FixtureBytes("extra_sections_comments_lf_endings.ini"));
+    auto changed = IniDocument::Parse(FixtureBytes("extra_sections_comments_lf_endings.ini"));
     const auto table = DistinctTable();
 
     ASSERT_TRUE(SaveServices(saved, table).ok);
@@ -76,10 +76,10 @@ TEST(SaveServices, EqualsEightyEightSingleKeyWrites) {
             {"Mirror_Input_Pgm_ID", s.MirrorInputPgmId},
         };
         for (const auto& [key, value] : keys) {
-            ASSERT_TRUE(WriteIniValue(written, section, key, value).ok);
+            changed.Set(section, key, value);
         }
     }
-    EXPECT_EQ(ReadBytes(saved), ReadBytes(written));
+    EXPECT_EQ(ReadBytes(saved), changed.Serialize());
 }
 
 TEST(SaveServices, WhatIsSavedLoadsBackTheSame) {

@@ -4,24 +4,14 @@
 
 #include <string>
 
+#include "expected_requests.h"
+
 namespace kyr {
 namespace {
 
 // The framed text with the given Host value, for the body "<x/>\r\n" (6 bytes).
 std::string FramedSmallBody(const std::string& hostLineValue) {
-    return "POST /xmlrq HTTP/1.1\r\n"
-           "Content-Type: text/xml\r\n"
-           "Cache-Control: no-cache\r\n"
-           "Pragma: no-cache\r\n"
-           "User-Agent: Java/1.6.0_26\r\n"
-           "Host: " +
-           hostLineValue +
-           "\r\n"
-           "Accept: text/html, image/gif, image/jpeg, *; q=.2, */*; q=.2\r\n"
-           "Connection: keep-alive\r\n"
-           "Content-Length: 6\r\n"
-           "\r\n"
-           "<x/>\r\n";
+    return test::FramedRequest("<x/>\r\n", hostLineValue);
 }
 
 TEST(FrameHttpRequest, NineHeaderLinesEmptyLineAndBody) {

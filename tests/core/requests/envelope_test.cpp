@@ -2,18 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+
+#include "expected_requests.h"
 
 namespace kyr {
 namespace {
 
-TEST(ProtocolVersionText, Table) {
-    EXPECT_EQ(ProtocolVersionText(0), "2.0");
-    EXPECT_EQ(ProtocolVersionText(1), "2.2");
-    EXPECT_EQ(ProtocolVersionText(2), "2.3");
-    EXPECT_EQ(ProtocolVersionText(3), "2.3");
-    EXPECT_EQ(ProtocolVersionText(4), "2.1");
-    EXPECT_EQ(ProtocolVersionText(5), "5.0");
+// Every request declares the version of the firmware chosen, the one whose
+// groom dialect the device then expects (the tests' own table of dialects).
+TEST(ProtocolVersionText, EachFirmwareDeclaresTheVersionOfItsDialect) {
+    const auto& dialects = test::kExpectedGroomDialects;
+    for (std::int16_t index = 0; index < std::int16_t(dialects.size()); ++index) {
+        EXPECT_EQ(ProtocolVersionText(index), dialects[std::size_t(index)].version) << index;
+    }
 }
 
 TEST(ProtocolVersionText, IndexOutOfRangeGivesTheDefault) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "expected_requests.h"
+
 namespace kyr {
 namespace {
 
@@ -36,101 +38,21 @@ GroomIds With(GroomIds ids, std::string GroomIds::*box, std::string text) {
     return ids;
 }
 
-// Lines 1 and 2 up to the protocol-version value, and from its closing quote.
-const char* const kLine2Start =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<request id=\"G1002\" origin=\"gui\" destination=\"device\" command=\"add\""
-    " category=\"groom\" time=\"Tue Mar 05 09:07:03 EDT 2024\" protocol-version=\"";
-const char* const kLine2End = "\" platform-name=\"KYR-1000\" sid=\"abc123\">\r\n";
-
-const char* const kLines3To9 =
-    "  <path>\r\n"
-    "    <manager id=\"mgr-9\" />\r\n"
-    "    <farmer id=\"frm-4\" />\r\n"
-    "    <gige-output-line id=\"1/6o\" />\r\n"
-    "    <gige-output-mux id=\"0000\" />\r\n"
-    "    <output-program id=\"7 7\" />\r\n"
-    "  </path>\r\n";
-
-const char* const kLines12To23 =
-    "      <primary>\r\n"
-    "        <input>\r\n"
-    "          <path>\r\n"
-    "            <manager id=\"mgr-9\" />\r\n"
-    "            <farmer id=\"frm-4\" />\r\n"
-    "            <gige-input-line id=\"1/1i\" />\r\n"
-    "            <gige-input-mux id=\"0100\" />\r\n"
-    "            <input-program id=\"1551\" />\r\n"
-    "          </path>\r\n"
-    "          <map in-pid=\"-1\" type=\"-1\" />\r\n"
-    "        </input>\r\n"
-    "      </primary>\r\n";
-
-const char* const kRedundancyBlock =
-    "      <redundancy type=\"program\" switch-immediate=\"true\" back-to-primary=\"false\""
-    " underflow-alarm-switch=\"all-video-audio\" underflow-interval=\"2\""
-    " no-alarm-period=\"12\">\r\n"
-    "        <input>\r\n"
-    "          <path>\r\n"
-    "            <manager id=\"mgr-9\" />\r\n"
-    "            <farmer id=\"frm-4\" />\r\n"
-    "            <gige-input-line id=\"1/2i\" />\r\n"
-    "            <gige-input-mux id=\"0200\" />\r\n"
-    "            <input-program id=\"1552\" />\r\n"
-    "          </path>\r\n"
-    "          <map in-pid=\"-1\" type=\"-1\" />\r\n"
-    "        </input>\r\n"
-    "      </redundancy>\r\n";
-
-const char* const kLines24To26 =
-    "    </prog-groom>\r\n"
-    "  </action-defs>\r\n"
-    "</request>\r\n"
-    "\r\n";
-
-struct Dialect {
-    std::int16_t index;
-    const char* version;
-    const char* line10;  // with its CRLF
-    const char* line11;  // with its CRLF
-};
-
-const Dialect kDialects[] = {
-    {0, "2.0", "  <action-defs>\r\n",
-     "    <prog-groom description=\"HD1\" priority=\"5\" recoder=\"hd-mpeg2-rec\""
-     " min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">\r\n"},
-    {1, "2.2", "  <action-defs force-disable-mred=\"false\" > \r\n",
-     "    <prog-groom description=\"1/1_1551\" ebif-filter-id=\"PASS_ALL_APPS\""
-     " cue-insertion-enabled=\"false\" pass-streams=\"false\" priority=\"5\""
-     " min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">\r\n"},
-    {2, "2.3", "  <action-defs force-disable-mred=\"false\"> \r\n",
-     "    <prog-groom description=\"1/5_1\" ebif-filter-id=\"PASS_ALL_APPS\""
-     " cue-insertion-enabled=\"false\" pass-streams=\"false\" priority=\"5\""
-     " min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">\r\n"},
-    {3, "2.3", "  <action-defs force-disable-mred=\"false\"> \r\n",
-     "    <prog-groom description=\"1/1_1\" ebif-filter-id=\"PASS_ALL_APPS\""
-     " cue-insertion-enabled=\"false\" pass-streams=\"false\" priority=\"5\""
-     " min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">\r\n"},
-    {4, "2.1", "  <action-defs>\r\n",
-     "    <prog-groom description=\"TRV\" ebif-filter-id=\"PASS_ALL_TRIGGERS\" priority=\"5\""
-     " recoder=\"hd-mpeg2-rec\" min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">\r\n"},
-    {5, "5.0", "  <action-defs force-disable-mred=\"false\"> \r\n",
-     "    <prog-groom description=\"TRV\" encrypt-by-default=\"false\""
-     " cue-insertion-enabled=\"false\" pass-streams=\"false\""
-     " pass-descriptor=\"auto-pass-exclude-ca\" cue-conversion-enabled=\"false\""
-     " priority=\"5\" min-video-bit-rate=\"0\" max-video-bit-rate=\"20000000\">\r\n"},
-};
-
-std::string Expected(const Dialect& d, bool mirror) {
-    std::string s = kLine2Start;
-    for (const char* piece : {d.version, kLine2End, kLines3To9, d.line10, d.line11, kLines12To23}) {
-        s += piece;
-    }
+// What the sample ids and session give, trimmed, for one firmware dialect.
+test::ExpectedGroom SampleExpected(std::size_t dialect, bool mirror) {
+    test::ExpectedGroom groom;
+    groom.dialect = dialect;
+    groom.session = {"abc123", "mgr-9", "frm-4"};
+    groom.output = {"1/6o", "0000", "7 7"};
+    groom.input = {"1/1i", "0100", "1551"};
     if (mirror) {
-        s += kRedundancyBlock;
+        groom.mirror = test::ExpectedPath{"1/2i", "0200", "1552"};
     }
-    s += kLines24To26;
-    return s;
+    return groom;
+}
+
+std::string Expected(std::size_t dialect, bool mirror) {
+    return test::GroomBody(SampleExpected(dialect, mirror));
 }
 
 std::size_t CountCrlf(const std::string& s) {
@@ -142,19 +64,19 @@ std::size_t CountCrlf(const std::string& s) {
 }
 
 TEST(GroomRequest, EachFirmwareWithoutMirror) {
-    for (const Dialect& d : kDialects) {
+    for (std::int16_t index = 0; index < 6; ++index) {
         const std::string body =
-            BuildGroomRequest(SampleIds(false), false, d.index, SampleSession(), kClock);
-        EXPECT_EQ(body, Expected(d, false)) << "firmware index " << d.index;
+            BuildGroomRequest(SampleIds(false), false, index, SampleSession(), kClock);
+        EXPECT_EQ(body, Expected(std::size_t(index), false)) << "firmware index " << index;
         EXPECT_EQ(CountCrlf(body), 27u) << "26 lines and the empty line";
     }
 }
 
 TEST(GroomRequest, EachFirmwareWithMirror) {
-    for (const Dialect& d : kDialects) {
+    for (std::int16_t index = 0; index < 6; ++index) {
         const std::string body =
-            BuildGroomRequest(SampleIds(true), false, d.index, SampleSession(), kClock);
-        EXPECT_EQ(body, Expected(d, true)) << "firmware index " << d.index;
+            BuildGroomRequest(SampleIds(true), false, index, SampleSession(), kClock);
+        EXPECT_EQ(body, Expected(std::size_t(index), true)) << "firmware index " << index;
         EXPECT_EQ(CountCrlf(body), 39u) << "38 lines and the empty line";
     }
 }
@@ -162,17 +84,17 @@ TEST(GroomRequest, EachFirmwareWithMirror) {
 TEST(GroomRequest, AllOutChangesOnlyTheRequestId) {
     const std::string in = BuildGroomRequest(SampleIds(true), false, 5, SampleSession(), kClock);
     const std::string out = BuildGroomRequest(SampleIds(true), true, 5, SampleSession(), kClock);
-    std::string expected = Expected(kDialects[5], true);
-    expected.replace(expected.find("G1002"), 5, "G1003");
-    EXPECT_EQ(out, expected);
+    test::ExpectedGroom expected = SampleExpected(5, true);
+    expected.id = "G1003";
+    EXPECT_EQ(out, test::GroomBody(expected));
     EXPECT_EQ(in.size(), out.size());
 }
 
 TEST(GroomRequest, FirmwareIndexOutOfRangeIsWrittenAsTheDefault) {
     EXPECT_EQ(BuildGroomRequest(SampleIds(false), false, -1, SampleSession(), kClock),
-              Expected(kDialects[5], false));
+              Expected(5, false));
     EXPECT_EQ(BuildGroomRequest(SampleIds(false), false, 6, SampleSession(), kClock),
-              Expected(kDialects[5], false));
+              Expected(5, false));
 }
 
 TEST(GroomRequest, EmptySessionAndEmptyMirrorBoxes) {

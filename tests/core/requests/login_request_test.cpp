@@ -4,44 +4,29 @@
 
 #include <string>
 
+#include "expected_requests.h"
 #include "link/http_frame.h"
 #include "link/intake_rules.h"
 
 namespace kyr {
 namespace {
 
+using test::ExpectedLogin;
+using test::ExpectedLogout;
+using test::LoginBody;
+using test::LogoutBody;
+
 const LocalTime kClock{2024, 3, 5, 3, 9, 7, 3};  // Tue Mar 05 09:07:03 EDT 2024
 
 TEST(LoginRequest, BodyTrimsUserAndPasswordAndKeepsInnerSpaces) {
     const MaskedRequest r = BuildLoginRequest("  Admin ", " pa ss ", 5, kClock);
-    EXPECT_EQ(r.body,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-              "<request id=\"G1000\" origin=\"gui\" destination=\"device\" command=\"add\""
-              " category=\"login\" time=\"Tue Mar 05 09:07:03 EDT 2024\" protocol-version=\"5.0\""
-              " platform-name=\"KYR-1000\" type=\"push\">\r\n"
-              "  <user name=\"Admin\" password=\"pa ss\" authentication=\"embedded\" />\r\n"
-              "</request>\r\n"
-              "\r\n");
-    EXPECT_EQ(r.shown,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-              "<request id=\"G1000\" origin=\"gui\" destination=\"device\" command=\"add\""
-              " category=\"login\" time=\"Tue Mar 05 09:07:03 EDT 2024\" protocol-version=\"5.0\""
-              " platform-name=\"KYR-1000\" type=\"push\">\r\n"
-              "  <user name=\"Admin\" password=\"*****\" authentication=\"embedded\" />\r\n"
-              "</request>\r\n"
-              "\r\n");
+    EXPECT_EQ(r.body, LoginBody({.user = "Admin", .password = "pa ss"}));
+    EXPECT_EQ(r.shown, LoginBody({.user = "Admin", .password = "*****"}));
 }
 
 TEST(LoginRequest, ProtocolVersionFollowsTheFirmwareIndex) {
     const MaskedRequest r = BuildLoginRequest("Admin", "x", 4, kClock);
-    EXPECT_EQ(r.body,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-              "<request id=\"G1000\" origin=\"gui\" destination=\"device\" command=\"add\""
-              " category=\"login\" time=\"Tue Mar 05 09:07:03 EDT 2024\" protocol-version=\"2.1\""
-              " platform-name=\"KYR-1000\" type=\"push\">\r\n"
-              "  <user name=\"Admin\" password=\"x\" authentication=\"embedded\" />\r\n"
-              "</request>\r\n"
-              "\r\n");
+    EXPECT_EQ(r.body, LoginBody({.user = "Admin", .password = "x", .version = "2.1"}));
 }
 
 TEST(LoginRequest, EmptyOrAllSpacePasswordIsSentEmpty) {
@@ -56,24 +41,9 @@ TEST(LoginRequest, EmptyOrAllSpacePasswordIsSentEmpty) {
 
 TEST(LoginRequest, SpecialCharactersAreEscapedAndTheMaskCoversTheEscapedValue) {
     const MaskedRequest r = BuildLoginRequest(" a&b<c>\"d\" ", " p&\"<> ", 5, kClock);
-    EXPECT_EQ(r.body,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-              "<request id=\"G1000\" origin=\"gui\" destination=\"device\" command=\"add\""
-              " category=\"login\" time=\"Tue Mar 05 09:07:03 EDT 2024\" protocol-version=\"5.0\""
-              " platform-name=\"KYR-1000\" type=\"push\">\r\n"
-              "  <user name=\"a&amp;b&lt;c&gt;&quot;d&quot;\" password=\"p&amp;&quot;&lt;&gt;\""
-              " authentication=\"embedded\" />\r\n"
-              "</request>\r\n"
-              "\r\n");
-    EXPECT_EQ(r.shown,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-              "<request id=\"G1000\" origin=\"gui\" destination=\"device\" command=\"add\""
-              " category=\"login\" time=\"Tue Mar 05 09:07:03 EDT 2024\" protocol-version=\"5.0\""
-              " platform-name=\"KYR-1000\" type=\"push\">\r\n"
-              "  <user name=\"a&amp;b&lt;c&gt;&quot;d&quot;\" password=\"********************\""
-              " authentication=\"embedded\" />\r\n"
-              "</request>\r\n"
-              "\r\n");
+    const std::string user = "a&amp;b&lt;c&gt;&quot;d&quot;";
+    EXPECT_EQ(r.body, LoginBody({.user = user, .password = "p&amp;&quot;&lt;&gt;"}));
+    EXPECT_EQ(r.shown, LoginBody({.user = user, .password = "********************"}));
     EXPECT_EQ(r.shown.size(), r.body.size());
 }
 
@@ -97,12 +67,7 @@ TEST(LoginRequest, PasswordTextElsewhereInTheBodyIsNotMasked) {
 
 TEST(LogoutRequest, BeforeAnyLoginAnswerCarriesAnEmptySid) {
     const SessionValues session;
-    EXPECT_EQ(BuildLogoutRequest(session, 5, kClock),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-              "<request id=\"G1004\" origin=\"gui\" destination=\"device\" command=\"remove\""
-              " category=\"login\" time=\"Tue Mar 05 09:07:03 EDT 2024\" protocol-version=\"5.0\""
-              " platform-name=\"KYR-1000\" sid=\"\" />\r\n"
-              "\r\n");
+    EXPECT_EQ(BuildLogoutRequest(session, 5, kClock), LogoutBody({.sid = ""}));
 }
 
 TEST(LogoutRequest, AfterALoginAnswerCarriesItsSidAgainAndAgain) {
@@ -111,12 +76,7 @@ TEST(LogoutRequest, AfterALoginAnswerCarriesItsSidAgainAndAgain) {
         "HTTP/1.1 200 OK\r\n\r\n<response id=\"G1000\"><session sid=\"7f3a-19\""
         " manager-id=\"MGR2\" /></response>",
         session);
-    const char* expected =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-        "<request id=\"G1004\" origin=\"gui\" destination=\"device\" command=\"remove\""
-        " category=\"login\" time=\"Tue Mar 05 09:07:03 EDT 2024\" protocol-version=\"2.3\""
-        " platform-name=\"KYR-1000\" sid=\"7f3a-19\" />\r\n"
-        "\r\n";
+    const std::string expected = LogoutBody({.sid = "7f3a-19", .version = "2.3"});
     EXPECT_EQ(BuildLogoutRequest(session, 2, kClock), expected);
     EXPECT_EQ(session.sessionId, "7f3a-19");
     EXPECT_EQ(BuildLogoutRequest(session, 3, kClock), expected);
@@ -126,11 +86,7 @@ TEST(LogoutRequest, SidIsEscaped) {
     SessionValues session;
     session.sessionId = "s\"&<>";
     EXPECT_EQ(BuildLogoutRequest(session, 0, kClock),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-              "<request id=\"G1004\" origin=\"gui\" destination=\"device\" command=\"remove\""
-              " category=\"login\" time=\"Tue Mar 05 09:07:03 EDT 2024\" protocol-version=\"2.0\""
-              " platform-name=\"KYR-1000\" sid=\"s&quot;&amp;&lt;&gt;\" />\r\n"
-              "\r\n");
+              LogoutBody({.sid = "s&quot;&amp;&lt;&gt;", .version = "2.0"}));
 }
 
 }  // namespace

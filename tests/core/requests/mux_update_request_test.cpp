@@ -5,87 +5,36 @@
 #include <cstdint>
 #include <string>
 
+#include "expected_requests.h"
+
 namespace kyr {
 namespace {
 
 const LocalTime kClock{2024, 3, 5, 3, 9, 7, 3};  // Tue Mar 05 09:07:03 EDT 2024
 const SessionValues kSession{"sid-55", "mgr-9", "mgr-9"};
 
-const char* const kFirstLines =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<request id=\"G1099\" origin=\"gui\" destination=\"device\" command=\"update\""
-    " category=\"config\" time=\"Tue Mar 05 09:07:03 EDT 2024\" protocol-version=\"5.0\""
-    " platform-name=\"KYR-1000\" sid=\"sid-55\">\r\n"
-    "  <path>\r\n"
-    "    <manager id=\"mgr-9\" />\r\n"
-    "    <farmer id=\"mgr-9\" />\r\n"
-    "    <gige-output-line id=\"1/6o\" />\r\n"
-    "    <gige-output-mux id=\"0000\" />\r\n"
-    "  </path>\r\n";
+const test::ExpectedSession kExpectedSession{"sid-55", "mgr-9", "mgr-9"};
 
-TEST(OutputMuxUpdate, FullActive) {
-    EXPECT_EQ(BuildOutputMuxUpdate(0, kSession, kClock),
-              std::string(kFirstLines) +
-                  "  <gige-output-mux id=\"0000\" name=\"output WXN_Lorimer_HD_SRC\""
-                  " transport-stream-id=\"0\" type=\"3\" mux-ip=\"239.255.160.1\" dscp=\"0\""
-                  " udp-port=\"8030\" arp-enabled=\"true\" total-rate=\"25000000\""
-                  " total-reserved-rate=\"0\" null-packet-padding=\"true\" vlan-tagging=\"false\""
-                  " vlan-priority=\"5\" vlan-id=\"-1\" rtp-header=\"false\" ttl=\"128\""
-                  " loopback-enabled=\"false\" mpeg-output=\"active\" sdt-enabled=\"false\""
-                  " use-input-pids=\"false\" source-udp-port=\"60005\" mpeg-packets=\"7\""
-                  " software-scheduling=\"false\"><biss-definition mode=\"0\" session-word=\"\""
-                  " suspended=\"false\" />\r\n"
-                  "</gige-output-mux>\r\n"
-                  "</request>\r\n");
-}
+struct FormCase {
+    std::int16_t index;
+    const char* state;
+    bool fullForm;
+};
 
-TEST(OutputMuxUpdate, FullStandby) {
-    EXPECT_EQ(BuildOutputMuxUpdate(1, kSession, kClock),
-              std::string(kFirstLines) +
-                  "  <gige-output-mux id=\"0000\" name=\"output WXN_Lorimer_HD_SRC\""
-                  " transport-stream-id=\"0\" type=\"3\" mux-ip=\"239.255.160.1\" dscp=\"0\""
-                  " udp-port=\"8030\" arp-enabled=\"true\" total-rate=\"25000000\""
-                  " total-reserved-rate=\"0\" null-packet-padding=\"true\" vlan-tagging=\"false\""
-                  " vlan-priority=\"5\" vlan-id=\"-1\" rtp-header=\"false\" ttl=\"128\""
-                  " loopback-enabled=\"false\" mpeg-output=\"standby\" sdt-enabled=\"false\""
-                  " use-input-pids=\"false\" source-udp-port=\"60005\" mpeg-packets=\"7\""
-                  " software-scheduling=\"false\"><biss-definition mode=\"0\" session-word=\"\""
-                  " suspended=\"false\" />\r\n"
-                  "</gige-output-mux>\r\n"
-                  "</request>\r\n");
-}
-
-TEST(OutputMuxUpdate, ShortActive) {
-    EXPECT_EQ(BuildOutputMuxUpdate(2, kSession, kClock),
-              std::string(kFirstLines) +
-                  "  <gige-output-mux id=\"0000\" mpeg-output=\"active\">\r\n"
-                  "</gige-output-mux>\r\n"
-                  "</request>\r\n");
-}
-
-TEST(OutputMuxUpdate, ShortStandby) {
-    EXPECT_EQ(BuildOutputMuxUpdate(3, kSession, kClock),
-              std::string(kFirstLines) +
-                  "  <gige-output-mux id=\"0000\" mpeg-output=\"standby\">\r\n"
-                  "</gige-output-mux>\r\n"
-                  "</request>\r\n");
+// The four buttons: full active, full standby, short active, short standby.
+TEST(OutputMuxUpdate, EachButtonsFormAndState) {
+    const FormCase cases[] = {
+        {0, "active", true}, {1, "standby", true}, {2, "active", false}, {3, "standby", false}};
+    for (const FormCase& c : cases) {
+        EXPECT_EQ(BuildOutputMuxUpdate(c.index, kSession, kClock),
+                  test::MuxUpdateBody({kExpectedSession, c.state, c.fullForm}))
+            << "button " << c.index;
+    }
 }
 
 TEST(OutputMuxUpdate, BeforeAnyLoginAnswer) {
     EXPECT_EQ(BuildOutputMuxUpdate(3, SessionValues{}, kClock),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-              "<request id=\"G1099\" origin=\"gui\" destination=\"device\" command=\"update\""
-              " category=\"config\" time=\"Tue Mar 05 09:07:03 EDT 2024\" protocol-version=\"5.0\""
-              " platform-name=\"KYR-1000\" sid=\"\">\r\n"
-              "  <path>\r\n"
-              "    <manager id=\"\" />\r\n"
-              "    <farmer id=\"\" />\r\n"
-              "    <gige-output-line id=\"1/6o\" />\r\n"
-              "    <gige-output-mux id=\"0000\" />\r\n"
-              "  </path>\r\n"
-              "  <gige-output-mux id=\"0000\" mpeg-output=\"standby\">\r\n"
-              "</gige-output-mux>\r\n"
-              "</request>\r\n");
+              test::MuxUpdateBody({{"", "", ""}, "standby", false}));
 }
 
 TEST(OutputMuxUpdate, OtherIndexesFollowTheRule) {
