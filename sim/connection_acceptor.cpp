@@ -51,11 +51,12 @@ void ConnectionAcceptor::acceptAll() {
             m_take(descriptor);
             continue;
         }
-        if (isLackOfResources(errno)) {
-            pause(errno);
+        const int error = errno;
+        if (isLackOfResources(error)) {
+            pause(error);
         }
         // Nothing more waiting (EAGAIN), or a peer gone before it was taken: done for now.
-        if (errno != ECONNABORTED && errno != EINTR) {
+        if (error != ECONNABORTED && error != EINTR) {
             return;
         }
     }

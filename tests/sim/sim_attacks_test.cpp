@@ -17,6 +17,19 @@ namespace {
 
 constexpr qint64 kMemoryBoundKiB = 128 * 1024;
 
+// AddressSanitizer's shadow memory and quarantine say nothing about the
+// simulator's own memory, and its runtime needs descriptors of its own, which
+// it cannot get when the process is at its descriptor limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+bool WithinMemoryBound(const SimProcess& sim) {
+    return kSanitized || sim.memoryKiB("VmHWM") < kMemoryBoundKiB;
+}
+
 // A plain socket, so the test sees exactly when the kernel stops taking bytes
 // (a QTcpSocket would buffer them in the test instead).
 class RawClient {
@@ -140,7 +153,7 @@ class SimAttacksTest : public QObject {
         QCOMPARE(answer->body, reason);
         // The same connection goes on serving.
         QVERIFY(!login(client, sim->port()).sid.isEmpty());
-        QVERIFY(sim->memoryKiB("VmHWM") < kMemoryBoundKiB);
+        QVERIFY(WithinMemoryBound(*sim));
     }
 
     void aClientThatReadsNoAnswersIsPushedBack() {
@@ -154,7 +167,7 @@ class SimAttacksTest : public QObject {
         constexpr qint64 kOffered = 64LL << 20;
         const qint64 sent = client.sendUntilStalled(request, kOffered, 2000);
         QVERIFY2(sent < kOffered, "the simulator took every request without sending its answers");
-        QVERIFY(sim->memoryKiB("VmHWM") < kMemoryBoundKiB);
+        QVERIFY(WithinMemoryBound(*sim));
 
         // Reading again, every whole request gets its answer, in order.
         const qsizetype whole = sent / request.size();
@@ -167,6 +180,9 @@ class SimAttacksTest : public QObject {
     }
 
     void atTheDescriptorLimitItWaitsIdle() {
+        if (kSanitized) {
+            QSKIP("the sanitizer runtime fails without free descriptors of its own");
+        }
         m_sim = std::make_unique<SimProcess>();
         m_sim->setDescriptorLimit(32);
         QVERIFY(m_sim->start());
