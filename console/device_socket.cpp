@@ -14,6 +14,8 @@ constexpr int kErrHostNotFound = 11001;
 constexpr int kErrNetwork = 10050;
 constexpr int kErrOther = 10000;
 
+constexpr qint64 kArrivalLimitBytes = 256 * 1024;
+
 int NumberForSocketError(QAbstractSocket::SocketError error) {
     switch (error) {
         case QAbstractSocket::ConnectionRefusedError:
@@ -36,9 +38,15 @@ int NumberForSocketError(QAbstractSocket::SocketError error) {
 
 DeviceSocket::DeviceSocket(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("ws"));
+    // An arrival is at most this much: a 50 MB answer comes as many arrivals
+    // the console shows one after the other, never as one that holds the
+    // window for a second while it is counted, recorded and laid out.
+    m_socket.setReadBufferSize(kArrivalLimitBytes);
     connect(&m_socket, &QTcpSocket::readyRead, this, &DeviceSocket::OnReadyRead);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &DeviceSocket::OnSocketError);
     connect(&m_socket, &QTcpSocket::disconnected, this, &DeviceSocket::OnDisconnected);
+    connect(&m_socket, &QTcpSocket::connected, this,
+            [this] { emit LinkEvent(QStringLiteral("connected")); });
     m_connectTimer.setSingleShot(true);
     connect(&m_connectTimer, &QTimer::timeout, this, &DeviceSocket::OnConnectTimeout);
     connect(&m_socket, &QTcpSocket::connected, &m_connectTimer, &QTimer::stop);
@@ -47,6 +55,9 @@ DeviceSocket::DeviceSocket(QObject* parent) : QObject(parent) {
 void DeviceSocket::Close() {
     ++m_attempt;
     m_connectTimer.stop();
+    if (m_socket.state() != QAbstractSocket::UnconnectedState) {
+        emit LinkEvent(QStringLiteral("closed"));
+    }
     m_socket.abort();
     m_heldState = kClosed;
 }
@@ -64,6 +75,8 @@ void DeviceSocket::Connect() {
                                    .arg(m_remotePort));
         return;
     }
+    ++m_connection;
+    emit LinkEvent(QStringLiteral("connect"));
     m_connectTimer.start(m_connectTimeout);
     m_socket.connectToHost(host, static_cast<quint16>(m_remotePort));
 }
@@ -113,12 +126,19 @@ bool DeviceSocket::SendData(const QByteArray& bytes) {
     const bool queued = m_socket.write(bytes) == bytes.size();
     m_socket.flush();
     m_sending = false;
+    if (queued) {
+        emit Sent(bytes);
+    }
     return queued;
 }
 
 QByteArray DeviceSocket::GetData() {
     ++m_takenCount;
-    return m_socket.readAll();
+    QByteArray data = m_socket.readAll();
+    if (!data.isEmpty()) {
+        emit Received(data);
+    }
+    return data;
 }
 
 void DeviceSocket::OnReadyRead() {
@@ -149,6 +169,7 @@ void DeviceSocket::DeliverArrivals() {
 void DeviceSocket::OnSocketError(QAbstractSocket::SocketError error) {
     if (error == QAbstractSocket::RemoteHostClosedError) {
         m_heldState = kPeerClosing;  // the device hung up: not an error
+        emit LinkEvent(QStringLiteral("closed by peer"));
         return;
     }
     if (m_sending) {

@@ -43,16 +43,25 @@ class DeviceSocket : public QObject {
     void Close();
     void SetRemoteHost(const QString& host) { m_remoteHost = host; }
     void SetRemotePort(qint64 port) { m_remotePort = port; }
+    // Where Connect goes: the session record names the device by them.
+    QString RemoteHost() const { return m_remoteHost; }
+    qint64 RemotePort() const { return m_remotePort; }
     void Connect();
     int State() const;
     // Queues the bytes for sending; refused (false) when not connected.
     bool SendData(const QByteArray& bytes);
     // All received data not yet taken.
     QByteArray GetData();
+    // The number of the connection Connect last opened, from 1; 0 before the first.
+    int ConnectionNumber() const { return m_connection; }
 
   signals:
     void DataArrival(qint64 bytesWaiting);
     void Error(int number, const QString& description);
+    // What went over the wire and what happened to the link, for the session record.
+    void Sent(const QByteArray& bytes);
+    void Received(const QByteArray& bytes);
+    void LinkEvent(const QString& what);  // connect, connected, closed by peer, closed
 
   private:
     void OnReadyRead();
@@ -72,6 +81,7 @@ class DeviceSocket : public QObject {
     bool m_inArrival = false;
     bool m_sending = false;  // inside SendData
     quint64 m_takenCount = 0;
+    int m_connection = 0;
 };
 
 }  // namespace kyr

@@ -12,12 +12,15 @@
 #include "console/control_groups.h"
 #include "console/device_link.h"
 #include "console/device_socket.h"
+#include "console/exchanges_access.h"
 #include "console/intake.h"
 #include "console/paint_pacer.h"
 #include "console/pane_buttons.h"
 #include "console/request_senders.h"
 #include "console/service_panel.h"
+#include "console/session_recorder.h"
 #include "console/splice_sweeps.h"
+#include "console/tab_order.h"
 #include "console/transmission.h"
 #include "console/window_fonts.h"
 #include "kyr_version.h"
@@ -86,6 +89,10 @@ MainWindow::MainWindow(std::filesystem::path settingsPath, QWidget* parent)
         std::make_unique<SpliceSweeps>(SpliceSelectorsOf(c), m_state.sweepCursor, *m_senders, this);
     m_panel = std::make_unique<ServicePanel>(c.services, SpliceSelectorsOf(c), m_state.services,
                                              m_state.settingsPath, this);
+
+    m_recorder = new SessionRecorder(*m_socket, this);
+    m_exchanges = new ExchangesAccess(*m_recorder, this, c.txPane, c.rxPane);
+    ApplyTabOrder(c);
 
     ConnectEvents();
     new PaintPacer(this);

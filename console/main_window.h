@@ -18,6 +18,8 @@ class ServicePanel;
 class SpliceSweeps;
 class Transmitter;
 class DeviceSocket;
+class ExchangesAccess;
+class SessionRecorder;
 
 // frmMain, the console's one window. It builds its controls, runs the
 // startup sequence and connects each control's event to its handler.
@@ -30,6 +32,9 @@ class MainWindow : public QWidget {
 
     const ConsoleState& State() const { return m_state; }
     const WindowControls& Controls() const { return m_controls; }
+    // The session kept for the Exchanges window and --record.
+    SessionRecorder& Recorder() const { return *m_recorder; }
+    ExchangesAccess& Exchanges() const { return *m_exchanges; }
 
     // The folder of the running executable followed by the settings file's name.
     static std::filesystem::path DefaultSettingsPath();
@@ -51,6 +56,8 @@ class MainWindow : public QWidget {
     std::unique_ptr<ServicePanel> m_panel;
     DeviceLink* m_link;
     Intake* m_intake;
+    SessionRecorder* m_recorder;
+    ExchangesAccess* m_exchanges;
 };
 
 }  // namespace kyr

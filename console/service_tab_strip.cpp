@@ -1,9 +1,35 @@
 #include "console/service_tab_strip.h"
 
+#include <QProxyStyle>
+
 namespace kyr {
+namespace {
+
+// The row gives each of the eight tabs about 66 pixels; the
+// style's usual space beside a caption (two dozen pixels) would leave
+// "Service 3" half its digit. A few pixels each side keep every caption whole.
+constexpr int kCaptionSpacePixels = 8;
+
+class TabStripStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? std::min(base, kCaptionSpacePixels) : base;
+    }
+};
+
+}  // namespace
 
 ServiceTabStrip::ServiceTabStrip(QWidget* parent) : QTabWidget(parent) {
-    setTabBar(new EvenTabBar(this));
+    auto* bar = new EvenTabBar(this);
+    auto* style = new TabStripStyle;
+    style->setParent(bar);  // lives as long as the bar that draws with it
+    bar->setStyle(style);
+    bar->setElideMode(Qt::ElideNone);
+    setTabBar(bar);
     setUsesScrollButtons(false);
 }
 

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh libbenchmark-dev curl python3
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target kyr-core-bench kyr-e2e-bench
+cmake --build --preset bench --target kyr-core-bench kyr-e2e-bench kyr-record-bench
 
 bin=build/bench/bench
 out=$(mktemp -d)
@@ -22,3 +22,5 @@ echo "Running the console end to end..."
 "$bin/kyr-e2e-bench" "$@" >"$out/e2e.tsv"
 echo
 python3 bench/make_table.py "$out/e2e.tsv" "$out/core.json"
+echo
+"$bin/kyr-record-bench"

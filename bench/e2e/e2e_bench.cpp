@@ -4,7 +4,8 @@
 //
 //   kyr-e2e-bench [--quick] [--only STAGE]
 //     --quick  fewer repeats, for a first look
-//     --only   one stage alone, e.g. under a profiler: step, sweep, big, startup, memory
+//     --only   one stage alone, e.g. under a profiler: step, sweep, big, recording,
+//              startup, memory
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -47,6 +48,9 @@ int main(int argc, char* argv[]) {
     }
     if (wanted("big")) {
         RunBigAnswerStage(context, captured);
+    }
+    if (wanted("recording")) {
+        RunRecordingStage(context, captured);
     }
     std::int64_t barePeakKb = 0;
     if (wanted("startup") || wanted("memory")) {

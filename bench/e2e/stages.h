@@ -31,6 +31,9 @@ void RunSweepStepStage(const BenchContext& context, const CapturedSweep& capture
 void RunWholeSweepStage(const BenchContext& context, const CapturedSweep& captured);
 // 1 MB and 10 MB answers into the RX pane, and the event loop meanwhile.
 void RunBigAnswerStage(const BenchContext& context, const CapturedSweep& captured);
+// The sweep step with the session recorder on and off; the longest stall while
+// big answers are shown in the Exchanges window.
+void RunRecordingStage(const BenchContext& context, const CapturedSweep& captured);
 // Process start to the window shown and the first status poll, against a bare
 // Qt window; returns the bare window's median peak memory in kB.
 std::int64_t RunStartupStage(const BenchContext& context);

@@ -1,0 +1,469 @@
+#include "console/exchanges_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include "console/exchanges_model.h"
+#include "console/hex_view.h"
+#include "console/message_box.h"
+#include "console/qt_text.h"
+#include "console/session_recorder.h"
+#include "console/sliced_text.h"
+#include "console/transcript_files.h"
+#include "console/xml_pretty.h"
+#include "session/record_text.h"
+
+namespace kyr {
+namespace {
+
+// Bodies up to this size are formatted as soon as the XML view is shown;
+// bigger ones only on request, off the event loop.
+constexpr std::size_t kXmlAtOnceBytes = 2 * 1024 * 1024;
+
+enum ViewTab { kRawTab, kHexTab, kXmlTab };
+
+template <typename W>
+W* Named(W* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QByteArray BytesOf(const std::string& data) {
+    return QByteArray(data.data(), static_cast<qsizetype>(data.size()));
+}
+
+QString Megabytes(std::size_t bytes) {
+    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+// "27 KB" or "3.4 MB", for the line that says how much the store holds.
+QString Amount(std::size_t bytes) {
+    return bytes < 1024 * 1024 ? QStringLiteral("%1 KB").arg((bytes + 1023) / 1024)
+                               : Megabytes(bytes) + QStringLiteral(" MB");
+}
+
+// A fixed-pitch face that has the control pictures (␍ ␊ ␉ ␀) the Raw view shows.
+QFont ViewFont() {
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSize(QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSize());
+    return font;
+}
+
+}  // namespace
+
+ExchangesWindow::ExchangesWindow(SessionRecorder& recorder, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_recorder(recorder) {
+    setObjectName(QStringLiteral("frmExchanges"));
+    setWindowTitle(QStringLiteral("Exchanges"));
+    resize(980, 640);
+    BuildControls();
+    m_model->SetStore(&m_recorder.Store());
+    ConnectEvents();
+    UpdateInfo();
+}
+
+ExchangesWindow::~ExchangesWindow() = default;
+
+const SessionStore& ExchangesWindow::ShownStore() const {
+    return m_file ? *m_file : m_recorder.Store();
+}
+
+qint64 ExchangesWindow::ShownIndex() const {
+    // By number, not by place: the oldest records may have gone since.
+    const auto index = ShownStore().IndexOfSeq(m_shownSeq);
+    return index ? static_cast<qint64>(*index) : -1;
+}
+
+const Record* ExchangesWindow::ShownRecord() const {
+    const qint64 index = ShownIndex();
+    return index < 0 ? nullptr : &ShownStore().At(static_cast<std::size_t>(index));
+}
+
+void ExchangesWindow::BuildControls() {
+    auto* top = new QHBoxLayout;
+    m_save =
+        Named(new QPushButton(QStringLiteral("&Save transcript\u2026"), this), "cmdSaveTranscript");
+    m_open =
+        Named(new QPushButton(QStringLiteral("&Open transcript\u2026"), this), "cmdOpenTranscript");
+    m_live = Named(new QPushButton(QStringLiteral("&Live session"), this), "cmdLiveSession");
+    m_live->setEnabled(false);
+    m_info = Named(new QLabel(this), "lblExchangeInfo");
+    m_info->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    top->addWidget(m_save);
+    top->addWidget(m_open);
+    top->addWidget(m_live);
+    top->addWidget(m_info, 1);
+
+    m_model = new ExchangesModel(this);
+    m_table = Named(new QTableView(this), "tblExchanges");
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->setTabKeyNavigation(false);  // Tab leaves the table, arrows move in it
+    m_table->verticalHeader()->setVisible(false);
+    // Rows of one height, columns of fixed widths: a table of 100,000 rows
+    // never measures its contents.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    const int digit = m_table->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int widths[] = {7, 13, 10, 6, 10, 8};
+    for (int c = 0; c < ExchangesModel::kFirstLine; ++c) {
+        m_table->setColumnWidth(c, (widths[c] + 2) * digit);
+    }
+    auto* copyRows = new QAction(QStringLiteral("Copy rows"), m_table);
+    copyRows->setShortcut(QKeySequence::Copy);
+    copyRows->setShortcutContext(Qt::WidgetShortcut);
+    m_table->addAction(copyRows);
+    connect(copyRows, &QAction::triggered, this, &ExchangesWindow::CopyTableSelection);
+
+    auto* lower = new QWidget(this);
+    auto* lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    m_roundTrip = Named(new QLabel(lower), "lblRoundTrip");
+    m_views = Named(new QTabWidget(lower), "tabExchangeViews");
+    m_raw = Named(new QPlainTextEdit(m_views), "txtExchangeRaw");
+    m_hex = Named(new HexView(m_views), "viewExchangeHex");
+    m_hex->setFont(ViewFont());
+    auto* xmlPage = new QWidget(m_views);
+    auto* xmlLayout = new QVBoxLayout(xmlPage);
+    xmlLayout->setContentsMargins(0, 0, 0, 0);
+    m_formatXml = Named(new QPushButton(QStringLiteral("&Format XML"), xmlPage), "cmdFormatXml");
+    m_formatXml->setVisible(false);
+    m_xml = Named(new QPlainTextEdit(xmlPage), "txtExchangeXml");
+    xmlLayout->addWidget(m_formatXml, 0, Qt::AlignLeft);
+    xmlLayout->addWidget(m_xml);
+    for (QPlainTextEdit* view : {m_raw, m_xml}) {
+        view->setReadOnly(true);
+        view->setFont(ViewFont());
+        view->setLineWrapMode(QPlainTextEdit::NoWrap);
+        view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
+    m_rawText = new SlicedText(m_raw);
+    m_xmlText = new SlicedText(m_xml);
+    m_views->addTab(m_raw, QStringLiteral("&Raw"));
+    m_views->addTab(m_hex, QStringLiteral("He&x"));
+    m_views->addTab(xmlPage, QStringLiteral("X&ML"));
+    lowerLayout->addWidget(m_roundTrip);
+    lowerLayout->addWidget(m_views, 1);
+
+    auto* split = Named(new QSplitter(Qt::Vertical, this), "splitExchanges");
+    split->addWidget(m_table);
+    split->addWidget(lower);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+
+    auto* findRow = new QHBoxLayout;
+    auto* findLabel = new QLabel(QStringLiteral("&Find:"), this);
+    m_find = Named(new QLineEdit(this), "txtFind");
+    m_find->setPlaceholderText(QStringLiteral("text in the current view"));
+    findLabel->setBuddy(m_find);
+    m_findPrevious = Named(new QPushButton(QStringLiteral("&Previous"), this), "cmdFindPrevious");
+    m_findNext = Named(new QPushButton(QStringLiteral("&Next"), this), "cmdFindNext");
+    m_findResult = Named(new QLabel(this), "lblFindResult");
+    findRow->addWidget(findLabel);
+    findRow->addWidget(m_find, 1);
+    findRow->addWidget(m_findPrevious);
+    findRow->addWidget(m_findNext);
+    findRow->addWidget(m_findResult);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(split, 1);
+    layout->addLayout(findRow);
+    // Tab goes as the eye reads: the file buttons, the list, the views, Find.
+}
+
+void ExchangesWindow::ConnectEvents() {
+    connect(&m_recorder, &SessionRecorder::Appended, this, [this] {
+        if (!m_file) {
+            m_model->NoteAppended();
+        }
+    });
+    // Following the session: a table scrolled to its end stays at the end;
+    // the selection and a table scrolled elsewhere are left alone.
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+        const QScrollBar* bar = m_table->verticalScrollBar();
+        m_table->setProperty("kyrFollow", bar->value() == bar->maximum());
+    });
+    connect(m_model, &ExchangesModel::Synced, this, [this] {
+        if (m_table->property("kyrFollow").toBool()) {
+            m_table->scrollToBottom();
+        }
+        UpdateInfo();
+    });
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &ExchangesWindow::OnCurrentRowChanged);
+    connect(m_views, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (tab == kXmlTab && m_xmlStale) {
+            ShowXml();
+        }
+    });
+    connect(m_formatXml, &QPushButton::clicked, this, &ExchangesWindow::FormatXmlInBackground);
+    connect(m_save, &QPushButton::clicked, this, &ExchangesWindow::AskSave);
+    connect(m_open, &QPushButton::clicked, this, &ExchangesWindow::AskOpen);
+    connect(m_live, &QPushButton::clicked, this, &ExchangesWindow::ShowLiveSession);
+    connect(m_findNext, &QPushButton::clicked, this, [this] { FindNext(false); });
+    connect(m_findPrevious, &QPushButton::clicked, this, [this] { FindNext(true); });
+    connect(m_find, &QLineEdit::returnPressed, this,
+            [this] { FindNext((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0); });
+
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    connect(findKey, &QShortcut::activated, this, [this] {
+        m_find->setFocus(Qt::ShortcutFocusReason);
+        m_find->selectAll();
+    });
+    auto* nextKey = new QShortcut(QKeySequence::FindNext, this);
+    connect(nextKey, &QShortcut::activated, this, [this] { FindNext(false); });
+    auto* previousKey = new QShortcut(QKeySequence::FindPrevious, this);
+    connect(previousKey, &QShortcut::activated, this, [this] { FindNext(true); });
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    connect(saveKey, &QShortcut::activated, this, &ExchangesWindow::AskSave);
+    auto* openKey = new QShortcut(QKeySequence::Open, this);
+    connect(openKey, &QShortcut::activated, this, &ExchangesWindow::AskOpen);
+    auto* closeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
+}
+
+void ExchangesWindow::OnCurrentRowChanged() {
+    const QModelIndex current = m_table->selectionModel()->currentIndex();
+    ShowRecord(current.isValid() ? m_model->StoreIndex(current.row()) : -1);
+}
+
+void ExchangesWindow::SelectRecord(std::size_t index) {
+    m_model->Sync();
+    const int row = m_model->RowOfStoreIndex(index);
+    if (row < 0) {
+        return;
+    }
+    m_table->selectionModel()->setCurrentIndex(
+        m_model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_table->scrollTo(m_model->index(row, 0));
+}
+
+void ExchangesWindow::ShowRecord(qint64 index) {
+    m_shownSeq = index < 0 ? 0 : ShownStore().At(static_cast<std::size_t>(index)).seq;
+    ++m_xmlJob;  // a formatting still running is for another record
+    m_findResult->clear();
+    if (index < 0) {
+        m_rawText->Load(QString());
+        m_hex->SetBytes({});
+        m_xmlText->Load(QString());
+        m_roundTrip->clear();
+        return;
+    }
+    const Record& r = ShownStore().At(static_cast<std::size_t>(index));
+    m_rawText->Load(r.dir == Direction::Event ? ToQString(r.event)
+                                              : ToQString(VisibleRawText(r.data)));
+    m_hex->SetBytes(BytesOf(r.data));
+    m_xmlStale = true;
+    m_formatXml->setVisible(false);
+    if (m_views->currentIndex() == kXmlTab) {
+        ShowXml();
+    } else {
+        m_xmlText->Load(QString());
+    }
+    ShowRoundTrip();
+}
+
+void ExchangesWindow::ShowXml() {
+    m_xmlStale = false;
+    const Record* shown = ShownRecord();
+    if (shown == nullptr) {
+        m_xmlText->Load(QString());
+        return;
+    }
+    const Record& r = *shown;
+    const std::size_t body = r.data.size() - std::min(r.data.size(), BodyOffset(r.data));
+    if (body > kXmlAtOnceBytes) {
+        m_xmlText->Load(QStringLiteral("The body is %1 MB: Format XML formats it without "
+                                       "holding the console.")
+                            .arg(Megabytes(body)));
+        m_formatXml->setVisible(true);
+        return;
+    }
+    m_xmlText->Load(
+        PrettyPrintXml(BytesOf(r.data), static_cast<qsizetype>(BodyOffset(r.data))).text);
+}
+
+void ExchangesWindow::FormatXmlInBackground() {
+    const Record* shown = ShownRecord();
+    if (shown == nullptr) {
+        return;
+    }
+    const Record& r = *shown;
+    const QByteArray bytes = BytesOf(r.data);
+    const qsizetype offset = static_cast<qsizetype>(BodyOffset(r.data));
+    const int job = ++m_xmlJob;
+    m_formatXml->setVisible(false);
+    m_xmlText->Load(QStringLiteral("Formatting %1 MB of XML\u2026")
+                        .arg(Megabytes(static_cast<std::size_t>(bytes.size()))));
+    QPointer<ExchangesWindow> self(this);
+    QThreadPool::globalInstance()->start([self, bytes, offset, job] {
+        PrettyXml pretty = PrettyPrintXml(bytes, offset);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, job, text = std::move(pretty.text)] {
+                if (self && self->m_xmlJob == job) {
+                    self->m_xmlText->Load(text);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ExchangesWindow::ShowRoundTrip() {
+    const SessionStore& store = ShownStore();
+    const auto index = static_cast<std::size_t>(ShownIndex());
+    const Record& r = store.At(index);
+    if (r.dir != Direction::Tx) {
+        m_roundTrip->setText(QStringLiteral("Record %1, %2 bytes").arg(r.seq).arg(r.data.size()));
+        return;
+    }
+    const auto answer = AnswerIndexFor(store, index);
+    if (!answer) {
+        m_roundTrip->setText(QStringLiteral("Request %1: no answer with its id (yet)")
+                                 .arg(ToQString(RecordIdOf(r))));
+        return;
+    }
+    const Record& a = store.At(*answer);
+    m_roundTrip->setText(QStringLiteral("Request %1: answered by record %2 after %3 ms")
+                             .arg(ToQString(RecordIdOf(r)))
+                             .arg(a.seq)
+                             .arg(static_cast<double>(a.tUs - r.tUs) / 1000.0, 0, 'f', 3));
+}
+
+void ExchangesWindow::UpdateInfo() {
+    const SessionStore& store = ShownStore();
+    QString text = m_file ? QStringLiteral("%1 (read only): ").arg(m_fileName)
+                          : QStringLiteral("Live session: ");
+    text += QStringLiteral("%1 records, %2").arg(store.Size()).arg(Amount(store.Bytes()));
+    if (store.Dropped() > 0) {
+        text += QStringLiteral(
+                    "; %1 oldest records dropped (the console keeps %2 records or "
+                    "%3 MB)")
+                    .arg(store.Dropped())
+                    .arg(store.Limits().records)
+                    .arg(Megabytes(store.Limits().bytes));
+    }
+    m_info->setText(text);
+}
+
+bool ExchangesWindow::FindNext(bool backward) {
+    const QString needle = m_find->text();
+    if (needle.isEmpty()) {
+        return false;
+    }
+    bool found = false;
+    if (m_views->currentIndex() == kHexTab) {
+        found = m_hex->Find(needle.toUtf8(), backward);
+    } else {
+        QPlainTextEdit* view = m_views->currentIndex() == kXmlTab ? m_xml : m_raw;
+        const auto flags = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+        found = view->find(needle, flags);
+        if (!found) {
+            // Round the end to the other side, as finding in an editor does.
+            view->moveCursor(backward ? QTextCursor::End : QTextCursor::Start);
+            found = view->find(needle, flags);
+        }
+    }
+    m_findResult->setText(found ? QString() : QStringLiteral("Not found"));
+    return found;
+}
+
+void ExchangesWindow::CopyTableSelection() const {
+    QStringList lines;
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    for (const QModelIndex& row : rows) {
+        QStringList cells;
+        for (int c = 0; c < ExchangesModel::kColumnCount; ++c) {
+            cells << m_model->index(row.row(), c).data().toString();
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    if (!lines.isEmpty()) {
+        QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    }
+}
+
+bool ExchangesWindow::SaveTranscript(const QString& path, QString* error) const {
+    return SaveTranscriptFile(path, m_file ? m_fileHeader : m_recorder.Header(), ShownStore(),
+                              error);
+}
+
+bool ExchangesWindow::OpenTranscript(const QString& path, QString* error) {
+    OpenedTranscript opened = OpenTranscriptFile(path);
+    if (!opened.ok) {
+        *error = opened.error;
+        return false;
+    }
+    m_file = std::make_unique<SessionStore>(std::move(opened.store));
+    m_fileHeader = opened.header;
+    m_fileName = QFileInfo(path).fileName();
+    if (opened.cutShort) {
+        m_fileName += QStringLiteral(", cut short after its last whole line");
+    }
+    m_live->setEnabled(true);
+    setWindowTitle(QStringLiteral("Exchanges \u2014 %1 (%2, %3)")
+                       .arg(QFileInfo(path).fileName(), ToQString(opened.header.tool),
+                            ToQString(opened.header.device)));
+    m_model->SetStore(m_file.get());
+    ShowRecord(-1);
+    UpdateInfo();
+    return true;
+}
+
+void ExchangesWindow::ShowLiveSession() {
+    m_model->SetStore(&m_recorder.Store());  // before the file's store goes
+    m_file.reset();
+    m_fileName.clear();
+    m_live->setEnabled(false);
+    setWindowTitle(QStringLiteral("Exchanges"));
+    ShowRecord(-1);
+    UpdateInfo();
+}
+
+void ExchangesWindow::AskSave() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save transcript"), QStringLiteral("session.jsonl"),
+        QStringLiteral("Transcripts (*.jsonl);;All files (*)"));
+    QString error;
+    if (!path.isEmpty() && !SaveTranscript(path, &error)) {
+        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Save transcript"), error);
+    }
+}
+
+void ExchangesWindow::AskOpen() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open transcript"), QString(),
+                                     QStringLiteral("Transcripts (*.jsonl);;All files (*)"));
+    QString error;
+    if (!path.isEmpty() && !OpenTranscript(path, &error)) {
+        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Open transcript"), error);
+    }
+}
+
+}  // namespace kyr

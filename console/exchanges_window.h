@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "session/session_store.h"
+#include "transcript/record.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace kyr {
+
+class ExchangesModel;
+class HexView;
+class SessionRecorder;
+class SlicedText;
+
+// frmExchanges: every record of the session in a table that follows it
+// live, and the selected record in three views (Raw, Hex, XML), with Find,
+// and Save / Open transcript. A file that was opened is shown read only in
+// place of the session until "Live session" is pressed.
+class ExchangesWindow : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ExchangesWindow(SessionRecorder& recorder, QWidget* parent = nullptr);
+    ~ExchangesWindow() override;
+
+    // The record shown in the views: its index in the store shown, or -1.
+    qint64 ShownIndex() const;
+    const SessionStore& ShownStore() const;
+    bool ShowingFile() const { return m_file != nullptr; }
+    // Selects the row of the store's record `index` and shows it.
+    void SelectRecord(std::size_t index);
+    // Writes the shown records as a transcript; false with the reason.
+    bool SaveTranscript(const QString& path, QString* error) const;
+    // Shows a transcript file read only; false with the reason.
+    bool OpenTranscript(const QString& path, QString* error);
+    void ShowLiveSession();
+    // Formats the XML of the shown record now, whatever its size (the button's work).
+    void FormatXmlInBackground();
+    // Find in the current view: true when found (and selected).
+    bool FindNext(bool backward);
+
+  private:
+    void BuildControls();
+    void ConnectEvents();
+    void OnCurrentRowChanged();
+    void ShowRecord(qint64 index);
+    const Record* ShownRecord() const;
+    void ShowXml();
+    void ShowRoundTrip();
+    void UpdateInfo();
+    void AskSave();
+    void AskOpen();
+    void CopyTableSelection() const;
+
+    SessionRecorder& m_recorder;
+    std::unique_ptr<SessionStore> m_file;  // an opened transcript, or none
+    TranscriptHeader m_fileHeader;
+    QString m_fileName;
+    ExchangesModel* m_model = nullptr;
+    std::uint64_t m_shownSeq = 0;  // 0: none (records count from 1)
+    bool m_xmlStale = true;
+    int m_xmlJob = 0;
+
+    QPushButton* m_save = nullptr;
+    QPushButton* m_open = nullptr;
+    QPushButton* m_live = nullptr;
+    QLabel* m_info = nullptr;
+    QTableView* m_table = nullptr;
+    QLabel* m_roundTrip = nullptr;
+    QTabWidget* m_views = nullptr;
+    QPlainTextEdit* m_raw = nullptr;
+    HexView* m_hex = nullptr;
+    QPlainTextEdit* m_xml = nullptr;
+    QPushButton* m_formatXml = nullptr;
+    QLineEdit* m_find = nullptr;
+    QPushButton* m_findNext = nullptr;
+    QPushButton* m_findPrevious = nullptr;
+    QLabel* m_findResult = nullptr;
+    SlicedText* m_rawText = nullptr;
+    SlicedText* m_xmlText = nullptr;
+};
+
+}  // namespace kyr

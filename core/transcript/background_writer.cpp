@@ -1,0 +1,80 @@
+#include "transcript/background_writer.h"
+
+#include <utility>
+
+namespace kyr {
+
+BackgroundTranscriptWriter::~BackgroundTranscriptWriter() {
+    Close();
+}
+
+bool BackgroundTranscriptWriter::Open(const std::string& path, const TranscriptHeader& header,
+                                      std::string& error) {
+    if (!writer_.Open(path, header, error)) {
+        return false;
+    }
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+bool BackgroundTranscriptWriter::Append(Record record) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queuedBytes_ < maxQueued_ || failed_ || closing_; });
+    if (failed_ || closing_ || !thread_.joinable()) {
+        return false;
+    }
+    queuedBytes_ += record.data.size();
+    queue_.push_back(std::move(record));
+    changed_.notify_all();
+    return true;
+}
+
+void BackgroundTranscriptWriter::Run() {
+    std::deque<Record> batch;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+            if (queue_.empty()) {
+                return;  // closing, and everything is written
+            }
+            batch.swap(queue_);
+        }
+        std::size_t bytes = 0;
+        bool ok = true;
+        for (const Record& r : batch) {
+            bytes += r.data.size();
+            ok = ok && writer_.AppendUnflushed(r);
+        }
+        ok = ok && writer_.Flush();
+        batch.clear();
+        std::lock_guard lock(mutex_);
+        queuedBytes_ -= bytes;
+        if (!ok && !failed_) {
+            failed_ = true;
+            error_ = writer_.LastError();
+        }
+        changed_.notify_all();
+    }
+}
+
+bool BackgroundTranscriptWriter::Close() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        changed_.notify_all();
+    }
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    writer_.Close();
+    std::lock_guard lock(mutex_);
+    return !failed_;
+}
+
+std::string BackgroundTranscriptWriter::LastError() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+}  // namespace kyr

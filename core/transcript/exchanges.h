@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "transcript/record.h"
+
+namespace kyr {
+
+// One arrival from the device, as it was recorded.
+struct Arrival {
+    std::string bytes;
+    std::int64_t tUs = 0;
+};
+
+// A request and what came back for it. Requests are cut from a connection's
+// tx bytes by their Content-Length; the answer is every arrival on the same
+// connection after the request was whole and before the next one was, kept
+// in its recorded pieces. That is what a client that waits for each answer
+// (the console, kyr resend) sees, and it keeps a doubled or split answer as
+// it was, for replay and comparison.
+struct Exchange {
+    std::uint64_t conn = 0;
+    std::string request;          // HTTP request bytes (the recorded, masked copy)
+    bool requestWhole = true;     // false: the connection ended inside it
+    std::int64_t requestTUs = 0;  // t_us of the record that made it whole
+    std::vector<Arrival> answer;
+
+    std::string AnswerBytes() const;
+    std::uint64_t AnswerSize() const;
+};
+
+// The exchanges of a transcript in the order their requests became whole.
+// Arrivals on a connection before any request form an exchange with an empty
+// request; the bytes of a request cut short form one with requestWhole false.
+std::vector<Exchange> ExchangesOf(const std::vector<Record>& records);
+
+}  // namespace kyr

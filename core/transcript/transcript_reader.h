@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "transcript/record.h"
+
+namespace kyr {
+
+// Where and why a file is not a readable transcript.
+struct TranscriptError {
+    std::string file;
+    std::size_t line = 0;  // 1-based; 0 when the file could not be opened at all
+    std::string message;
+
+    // "FILE:LINE: MESSAGE" (or "FILE: MESSAGE" without a line).
+    std::string Text() const;
+};
+
+struct Transcript {
+    TranscriptHeader header;
+    std::vector<Record> records;
+    // True when the file ends in a line without "\n" that is not a whole
+    // record: the writer was cut short. The records before it are all there;
+    // readers say so rather than pass over it silently.
+    bool cutShort = false;
+};
+
+struct TranscriptReadResult {
+    bool ok = false;
+    Transcript transcript;  // valid when ok
+    TranscriptError error;  // valid when !ok
+};
+
+// Reads a whole transcript. Every line must be a valid record (an empty line
+// is an error too); seq must increase from line to line and t_us never go back.
+TranscriptReadResult ReadTranscriptFile(const std::string& path);
+
+// The same rules over text already in memory; fileName is only used in errors.
+TranscriptReadResult ParseTranscriptText(std::string_view text, const std::string& fileName);
+
+}  // namespace kyr

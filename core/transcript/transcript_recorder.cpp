@@ -1,0 +1,67 @@
+#include "transcript/transcript_recorder.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "transcript/iso_time.h"
+
+namespace kyr {
+
+TranscriptRecorder::Clock TranscriptRecorder::SystemClock() {
+    return {MonotonicUs, WallClockMs};
+}
+
+TranscriptRecorder::TranscriptRecorder(Sink sink, Clock clock)
+    : sink_(std::move(sink)), clock_(std::move(clock)) {}
+
+std::uint64_t TranscriptRecorder::NewConnection() {
+    return ++lastConn_;
+}
+
+void TranscriptRecorder::Tx(std::uint64_t conn, std::string_view bytes) {
+    std::string safe = maskers_[conn].Feed(bytes);
+    if (!safe.empty()) {
+        Emit(conn, Direction::Tx, std::move(safe), {});
+    }
+}
+
+void TranscriptRecorder::Rx(std::uint64_t conn, std::string_view bytes) {
+    Emit(conn, Direction::Rx, std::string(bytes), {});
+}
+
+void TranscriptRecorder::Event(std::uint64_t conn, std::string_view text) {
+    Emit(conn, Direction::Event, {}, text);
+}
+
+void TranscriptRecorder::EndConnection(std::uint64_t conn) {
+    const auto it = maskers_.find(conn);
+    if (it == maskers_.end()) {
+        return;
+    }
+    std::string rest = it->second.Flush();
+    maskers_.erase(it);
+    if (!rest.empty()) {
+        Emit(conn, Direction::Tx, std::move(rest), {});
+    }
+}
+
+void TranscriptRecorder::Emit(std::uint64_t conn, Direction dir, std::string data,
+                              std::string_view event) {
+    const std::int64_t now = clock_.monotonicUs();
+    if (seq_ == 0) {
+        firstUs_ = now;
+    }
+    // A clock that steps back (it should not) never makes t_us go back.
+    lastUs_ = std::max(lastUs_, now - firstUs_);
+    Record r;
+    r.seq = ++seq_;
+    r.tUs = lastUs_;
+    r.time = IsoUtcMs(clock_.wallMs());
+    r.conn = conn;
+    r.dir = dir;
+    r.data = std::move(data);
+    r.event = std::string(event);
+    sink_(r);
+}
+
+}  // namespace kyr

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "transcript/password_masker.h"
+#include "transcript/record.h"
+
+namespace kyr {
+
+// Turns what happens on connections into numbered, timed records and hands
+// each to a sink (a TranscriptWriter's Append, a list in memory, ...).
+// seq counts from 1, t_us from the first record on a monotonic clock, time
+// is the wall clock. tx bytes are masked per connection (PasswordMasker), so
+// the sink never sees a password. Not thread-safe: one event loop drives it.
+class TranscriptRecorder {
+  public:
+    using Sink = std::function<void(const Record&)>;
+    struct Clock {
+        std::function<std::int64_t()> monotonicUs;
+        std::function<std::int64_t()> wallMs;
+    };
+    static Clock SystemClock();
+
+    explicit TranscriptRecorder(Sink sink, Clock clock = SystemClock());
+
+    // A fresh connection number: 1, 2, 3 ...
+    std::uint64_t NewConnection();
+
+    // Bytes sent to the device on conn. Bytes the masker holds back (a
+    // possible start of `password=`) go out with the next tx or at EndConnection.
+    void Tx(std::uint64_t conn, std::string_view bytes);
+    // Bytes that arrived from the device, one call per arrival.
+    void Rx(std::uint64_t conn, std::string_view bytes);
+    // "connect", "connected", "closed by peer", "closed", "error: ...".
+    void Event(std::uint64_t conn, std::string_view text);
+    // Writes what the masker still holds for conn and forgets the connection.
+    // Call before the final "closed" event.
+    void EndConnection(std::uint64_t conn);
+
+    std::uint64_t RecordCount() const { return seq_; }
+
+  private:
+    void Emit(std::uint64_t conn, Direction dir, std::string data, std::string_view event);
+
+    Sink sink_;
+    Clock clock_;
+    std::uint64_t seq_ = 0;
+    std::uint64_t lastConn_ = 0;
+    std::int64_t firstUs_ = 0;
+    std::int64_t lastUs_ = 0;
+    std::map<std::uint64_t, PasswordMasker> maskers_;
+};
+
+}  // namespace kyr

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "transcript/record.h"
+
+namespace kyr {
+
+// Writes a transcript file line by line, flushing after every line, so a
+// session cut short by a crash is still readable up to its last whole line.
+class TranscriptWriter {
+  public:
+    TranscriptWriter() = default;
+    ~TranscriptWriter();
+    TranscriptWriter(const TranscriptWriter&) = delete;
+    TranscriptWriter& operator=(const TranscriptWriter&) = delete;
+
+    // Creates (or empties) the file and writes the header line. On failure
+    // error names the file and the reason.
+    bool Open(const std::string& path, const TranscriptHeader& header, std::string& error);
+
+    // Appends one record line. False (with LastError) when the disk refused it;
+    // the writer then stays closed rather than leave a half line behind more.
+    bool Append(const Record& record);
+
+    // For writing many lines at once: the line goes to the file's buffer,
+    // Flush hands everything to the system. Both false when the disk refused.
+    bool AppendUnflushed(const Record& record);
+    bool Flush();
+
+    void Close();
+    bool IsOpen() const { return file_ != nullptr; }
+    const std::string& LastError() const { return lastError_; }
+
+  private:
+    bool WriteLine(const std::string& line, bool flush = true);
+    bool Failed();
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::string lastError_;
+};
+
+}  // namespace kyr

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <optional>
+
+namespace kyr::cli {
+
+// A line on stdout / stderr, flushed at once (tests and scripts read the
+// first line while the program keeps running).
+void PrintLine(const QString& line);
+void PrintError(const QString& line);
+
+// "kyr record: message" on stderr; returns 2, the exit code of bad use or
+// unreadable input.
+int Fail(const QString& command, const QString& message);
+
+// Parses arguments (arguments[0] is "kyr <name>") with a --help option added.
+// Returns an exit code when the command must end now: 0 after printing the
+// help, 2 after a parse error; nothing when the command should go on.
+std::optional<int> ParseOrExplain(QCommandLineParser& parser, const QStringList& arguments);
+
+// "HOST:PORT" with a port 0..65535 (0 only when allowZero).
+struct HostPort {
+    QString host;
+    quint16 port = 0;
+    QString Text() const { return host + QLatin1Char(':') + QString::number(port); }
+};
+std::optional<HostPort> ParseHostPort(const QString& text, bool allowZero, QString& error);
+
+// Listens on an IP address given as such. A name or a typo is refused rather
+// than read as "no address", which would listen on every interface.
+bool ListenOn(QTcpServer& server, const HostPort& at, QString& error);
+
+}  // namespace kyr::cli

@@ -1,0 +1,26 @@
+#include "kyr/commands.h"
+
+#include <iterator>
+
+namespace kyr::cli {
+namespace {
+
+// A new subcommand is one more line here (and its RunXxx in commands.h).
+const Command kCommands[] = {
+    {"record", "forward a client to a device and record both directions", RunRecord},
+    {"serve", "play a device from a transcript", RunServe},
+    {"resend", "send a transcript's requests again and compare the answers", RunResend},
+    {"diff", "compare two transcripts exchange by exchange", RunDiff},
+    {"show", "print a transcript for a person", RunShow},
+};
+
+}  // namespace
+
+const Command* Commands() {
+    return kCommands;
+}
+int CommandCount() {
+    return static_cast<int>(std::size(kCommands));
+}
+
+}  // namespace kyr::cli

@@ -1,0 +1,127 @@
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "kyr/cli_support.h"
+#include "kyr/commands.h"
+#include "kyr/proxy_connection.h"
+#include "kyr/quit_on_signal.h"
+#include "kyr_version.h"
+#include "transcript/background_writer.h"
+#include "transcript/iso_time.h"
+#include "transcript/transcript_recorder.h"
+
+namespace kyr::cli {
+namespace {
+
+struct RecordOptions {
+    HostPort listen;
+    HostPort device;
+    QString out;
+};
+
+std::optional<RecordOptions> ReadOptions(QCommandLineParser& p, const QString& command,
+                                         int& exitCode) {
+    const QString listen = p.value(QStringLiteral("listen"));
+    const QString to = p.value(QStringLiteral("to"));
+    const QString out = p.value(QStringLiteral("out"));
+    if (listen.isEmpty() || to.isEmpty() || out.isEmpty()) {
+        exitCode = Fail(command, QStringLiteral("--listen, --to and --out are all needed"));
+        return std::nullopt;
+    }
+    QString error;
+    const auto l = ParseHostPort(listen, true, error);
+    const auto d = l ? ParseHostPort(to, false, error) : std::nullopt;
+    if (!l || !d || !p.positionalArguments().isEmpty()) {
+        exitCode = Fail(
+            command,
+            l && d
+                ? QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().value(0))
+                : error);
+        return std::nullopt;
+    }
+    return RecordOptions{*l, *d, out};
+}
+
+QString ToolText(const QString& command) {
+    return QStringLiteral("%1 %2.%3.%4")
+        .arg(command)
+        .arg(version::kMajor)
+        .arg(version::kMinor)
+        .arg(version::kRevision);
+}
+
+}  // namespace
+
+int RunRecord(const QStringList& arguments) {
+    const QString command = arguments.value(0);
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        QStringLiteral("Forwards every client connection to the device unchanged and records both\n"
+                       "directions, with times, to a transcript (passwords masked in the copy)."));
+    p.addOptions({
+        {QStringLiteral("listen"), QStringLiteral("Listen on HOST:PORT (port 0 picks one)."),
+         QStringLiteral("host:port")},
+        {QStringLiteral("to"), QStringLiteral("The device at HOST:PORT."),
+         QStringLiteral("host:port")},
+        {QStringLiteral("out"), QStringLiteral("Write the transcript to FILE."),
+         QStringLiteral("file")},
+    });
+    if (const auto exit = ParseOrExplain(p, arguments)) {
+        return *exit;
+    }
+    int exitCode = 0;
+    const auto options = ReadOptions(p, command, exitCode);
+    if (!options) {
+        return exitCode;
+    }
+
+    // Lines are made and written on a thread of their own: forwarding never waits for the disk.
+    BackgroundTranscriptWriter writer;
+    std::string error;
+    const TranscriptHeader header{1, IsoUtcMs(WallClockMs()), ToolText(command).toStdString(),
+                                  options->device.Text().toStdString()};
+    if (!writer.Open(options->out.toStdString(), header, error)) {
+        return Fail(command, QString::fromStdString(error));
+    }
+    bool writeFailed = false;
+    TranscriptRecorder recorder([&](const Record& r) {
+        if (!writer.Append(r) && !writeFailed) {
+            writeFailed = true;
+            PrintError(command + QStringLiteral(": ") + QString::fromStdString(writer.LastError()));
+            QCoreApplication::exit(2);
+        }
+    });
+
+    QTcpServer server;
+    QString listenError;
+    if (!ListenOn(server, options->listen, listenError)) {
+        return Fail(command, listenError);
+    }
+    QList<QPointer<ProxyConnection>> connections;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket* client = server.nextPendingConnection()) {
+            connections.append(
+                new ProxyConnection(client, options->device, recorder, PrintLine, &server));
+        }
+    });
+    QuitOnSignals();
+    PrintLine(QStringLiteral("%1 listening on %2:%3")
+                  .arg(command, server.serverAddress().toString())
+                  .arg(server.serverPort()));
+    const int code = QCoreApplication::exec();
+    server.close();
+    for (const QPointer<ProxyConnection>& c : connections) {
+        if (c) {
+            c->Shut();
+        }
+    }
+    if (!writer.Close() && !writeFailed) {
+        writeFailed = true;
+        PrintError(command + QStringLiteral(": ") + QString::fromStdString(writer.LastError()));
+    }
+    return writeFailed ? 2 : code;
+}
+
+}  // namespace kyr::cli

@@ -1,0 +1,91 @@
+// Transcript lines as a file: any bytes are either a transcript or an error
+// naming a line, never a crash. What reads back is written back to the same
+// records. The password masker gives the same copy however its input is cut,
+// keeps every length, and base64 has one spelling per byte sequence.
+//
+// Input layout: the first byte picks the piece size for the masker (1..16),
+// the rest is the file's text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "transcript/base64.h"
+#include "transcript/exchanges.h"
+#include "transcript/password_masker.h"
+#include "transcript/transcript_line.h"
+#include "transcript/transcript_reader.h"
+
+namespace {
+
+void CheckReadBack(std::string_view text) {
+    const kyr::TranscriptReadResult r = kyr::ParseTranscriptText(text, "fuzz");
+    if (!r.ok) {
+        FUZZ_CHECK(!r.error.message.empty());
+        FUZZ_CHECK(r.error.line >= 1 || r.error.message == "empty file: not a transcript");
+        return;
+    }
+    std::string again = kyr::HeaderLine(r.transcript.header);
+    for (const kyr::Record& rec : r.transcript.records) {
+        again += kyr::RecordLine(rec);
+    }
+    const kyr::TranscriptReadResult back = kyr::ParseTranscriptText(again, "again");
+    FUZZ_CHECK(back.ok);
+    FUZZ_CHECK(!back.transcript.cutShort);
+    FUZZ_CHECK(back.transcript.records.size() == r.transcript.records.size());
+    std::size_t txBytes = 0;
+    for (std::size_t i = 0; i < back.transcript.records.size(); ++i) {
+        const kyr::Record& a = r.transcript.records[i];
+        const kyr::Record& b = back.transcript.records[i];
+        FUZZ_CHECK(a.seq == b.seq && a.tUs == b.tUs && a.conn == b.conn && a.dir == b.dir);
+        FUZZ_CHECK(a.data == b.data && a.event == b.event && a.time == b.time);
+        txBytes += a.dir == kyr::Direction::Tx ? a.data.size() : 0;
+    }
+    // Pairing keeps every tx byte in exactly one request.
+    std::size_t requestBytes = 0;
+    for (const kyr::Exchange& e : kyr::ExchangesOf(r.transcript.records)) {
+        requestBytes += e.request.size();
+    }
+    FUZZ_CHECK(requestBytes == txBytes);
+}
+
+void CheckMasker(std::string_view text, std::size_t piece) {
+    kyr::PasswordMasker whole;
+    const std::string once = whole.Feed(text) + whole.Flush();
+    FUZZ_CHECK(once.size() == text.size());
+    kyr::PasswordMasker cut;
+    std::string pieces;
+    for (std::size_t i = 0; i < text.size(); i += piece) {
+        pieces += cut.Feed(text.substr(i, piece));
+        FUZZ_CHECK(cut.HeldBytes() < 10);
+    }
+    pieces += cut.Flush();
+    FUZZ_CHECK(pieces == once);
+    // Only bytes inside a value change, and only to '*'.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        FUZZ_CHECK(once[i] == text[i] || once[i] == '*');
+    }
+}
+
+void CheckBase64(std::string_view text) {
+    FUZZ_CHECK(kyr::DecodeBase64(kyr::EncodeBase64(text)) == std::string(text));
+    if (const auto bytes = kyr::DecodeBase64(text)) {
+        FUZZ_CHECK(kyr::EncodeBase64(*bytes) == text);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::size_t piece = data[0] % 16 + 1;
+    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    CheckReadBack(text);
+    CheckMasker(text, piece);
+    CheckBase64(text);
+    return 0;
+}
