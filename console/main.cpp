@@ -1,23 +1,35 @@
 #include <QApplication>
-#include <QCommandLineParser>
 #include <cstdio>
 
+#include "console/command_line.h"
 #include "console/main_window.h"
-#include "console/record_option.h"
 #include "console/session_recorder.h"
 
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption record = kyr::RecordOption();
-    parser.addOption(record);
-    parser.process(app);
+namespace {
 
+QStringList ArgumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Before the application object: it would need a display to exist at all.
+    const auto commandLine = kyr::ParseConsoleCommandLine(ArgumentsOf(argc, argv));
+    if (!commandLine.openWindow) {
+        const QByteArray text = commandLine.message.trimmed().toLocal8Bit() + '\n';
+        std::fputs(text.constData(), commandLine.exitCode == 0 ? stdout : stderr);
+        return commandLine.exitCode;
+    }
+    QApplication app(argc, argv);
     kyr::MainWindow window(kyr::MainWindow::DefaultSettingsPath());
-    if (parser.isSet(record)) {
+    if (!commandLine.recordFile.isEmpty()) {
         QString error;
-        if (!window.Recorder().RecordTo(parser.value(record), &error)) {
+        if (!window.Recorder().RecordTo(commandLine.recordFile, &error)) {
             std::fprintf(stderr, "kyr-console: --record: %s\n", qPrintable(error));
             return 2;
         }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "config/ini_file.h"
+#include "config/settings_location.h"
 #include "console/control_groups.h"
 #include "console/device_link.h"
 #include "console/device_socket.h"
@@ -59,8 +60,13 @@ QWidget* WithApplicationFont(QWidget* parent) {
 }  // namespace
 
 std::filesystem::path MainWindow::DefaultSettingsPath() {
-    const QString folder = QCoreApplication::applicationDirPath();
-    return SettingsFilePath(std::filesystem::path(folder.toStdU16String()));
+    const auto path = [](const QString& text) {
+        return std::filesystem::path(text.toStdU16String());
+    };
+    const auto folder = path(QCoreApplication::applicationDirPath());
+    return PrepareSettingsFile({folder, FolderIsWritable(folder),
+                                path(qEnvironmentVariable("XDG_CONFIG_HOME")),
+                                path(qEnvironmentVariable("HOME"))});
 }
 
 MainWindow::MainWindow(std::filesystem::path settingsPath, QWidget* parent)

@@ -36,7 +36,8 @@ class MainWindow : public QWidget {
     SessionRecorder& Recorder() const { return *m_recorder; }
     ExchangesAccess& Exchanges() const { return *m_exchanges; }
 
-    // The folder of the running executable followed by the settings file's name.
+    // TestApp.ini beside the executable, or in the user's configuration folder
+    // when an installed copy cannot write its own folder (made ready there).
     static std::filesystem::path DefaultSettingsPath();
 
   protected:

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "kyr_version.h"
+
 namespace kyr::cli {
 namespace {
 
@@ -20,6 +22,10 @@ void PrintError(const QString& line) {
     Write(stderr, line);
 }
 
+QString VersionLine() {
+    return QStringLiteral("kyr ") + QString::fromLatin1(version::kText);
+}
+
 int Fail(const QString& command, const QString& message) {
     PrintError(command + QStringLiteral(": ") + message);
     return 2;
@@ -29,6 +35,9 @@ std::optional<int> ParseOrExplain(QCommandLineParser& parser, const QStringList&
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Displays this help."));
     parser.addOption(help);
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays the version of kyr."));
+    parser.addOption(version);
     const QString command = arguments.value(0);
     if (!parser.parse(arguments)) {
         return Fail(command, parser.errorText() + QStringLiteral(" (see '") + command +
@@ -42,6 +51,10 @@ std::optional<int> ParseOrExplain(QCommandLineParser& parser, const QStringList&
             text.replace(7, optionsAt - 7, command);
         }
         PrintLine(text.trimmed());
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        PrintLine(VersionLine());
         return 0;
     }
     return std::nullopt;

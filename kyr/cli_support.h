@@ -17,9 +17,13 @@ void PrintError(const QString& line);
 // unreadable input.
 int Fail(const QString& command, const QString& message);
 
-// Parses arguments (arguments[0] is "kyr <name>") with a --help option added.
-// Returns an exit code when the command must end now: 0 after printing the
-// help, 2 after a parse error; nothing when the command should go on.
+// "kyr 0.0.25", what every command's --version prints.
+QString VersionLine();
+
+// Parses arguments (arguments[0] is "kyr <name>") with --help and --version
+// options added. Returns an exit code when the command must end now: 0 after
+// printing the help or the version, 2 after a parse error; nothing when the
+// command should go on.
 std::optional<int> ParseOrExplain(QCommandLineParser& parser, const QStringList& arguments);
 
 // "HOST:PORT" with a port 0..65535 (0 only when allowZero).

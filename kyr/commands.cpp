@@ -12,6 +12,7 @@ const Command kCommands[] = {
     {"resend", "send a transcript's requests again and compare the answers", RunResend},
     {"diff", "compare two transcripts exchange by exchange", RunDiff},
     {"show", "print a transcript for a person", RunShow},
+    {"run", "run a test plan against devices: pass or fail, JUnit", RunTestPlan},
 };
 
 }  // namespace

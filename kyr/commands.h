@@ -19,6 +19,7 @@ int RunServe(const QStringList& arguments);
 int RunResend(const QStringList& arguments);
 int RunDiff(const QStringList& arguments);
 int RunShow(const QStringList& arguments);
+int RunTestPlan(const QStringList& arguments);
 
 // Every subcommand, in the order `kyr --help` lists them.
 const Command* Commands();

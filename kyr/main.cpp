@@ -18,7 +18,11 @@ QString Overview() {
                     .arg(QString::fromLatin1(c.name), -8)
                     .arg(QString::fromLatin1(c.summary));
     }
-    text += QStringLiteral("\n'kyr COMMAND --help' describes one command.");
+    text += QStringLiteral(
+        "\nOptions:\n"
+        "  -h, --help     Displays this help.\n"
+        "  -v, --version  Displays the version of kyr.\n"
+        "\n'kyr COMMAND --help' describes one command.");
     return text;
 }
 
@@ -38,6 +42,10 @@ int main(int argc, char* argv[]) {
         kyr::cli::PrintLine(Overview());
         return 0;
     }
+    if (name == QStringLiteral("--version") || name == QStringLiteral("-v")) {
+        kyr::cli::PrintLine(kyr::cli::VersionLine());
+        return 0;
+    }
     for (int i = 0; i < kyr::cli::CommandCount(); ++i) {
         const kyr::cli::Command& c = kyr::cli::Commands()[i];
         if (name == QString::fromLatin1(c.name)) {
@@ -46,6 +54,7 @@ int main(int argc, char* argv[]) {
             return c.run(arguments);
         }
     }
-    kyr::cli::PrintError(QStringLiteral("kyr: unknown command '%1'\n").arg(name) + Overview());
+    // One line: a typo is not answered with the whole overview.
+    kyr::cli::PrintError(QStringLiteral("kyr: unknown command '%1' (see 'kyr --help')").arg(name));
     return 2;
 }

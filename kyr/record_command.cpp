@@ -99,11 +99,9 @@ int RunRecord(const QStringList& arguments) {
     if (!ListenOn(server, options->listen, listenError)) {
         return Fail(command, listenError);
     }
-    QList<QPointer<ProxyConnection>> connections;
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
         while (QTcpSocket* client = server.nextPendingConnection()) {
-            connections.append(
-                new ProxyConnection(client, options->device, recorder, PrintLine, &server));
+            new ProxyConnection(client, options->device, recorder, PrintLine, &server);
         }
     });
     QuitOnSignals();
@@ -112,10 +110,9 @@ int RunRecord(const QStringList& arguments) {
                   .arg(server.serverPort()));
     const int code = QCoreApplication::exec();
     server.close();
-    for (const QPointer<ProxyConnection>& c : connections) {
-        if (c) {
-            c->Shut();
-        }
+    // Connections still open are closed and recorded as closed.
+    for (ProxyConnection* c : server.findChildren<ProxyConnection*>()) {
+        c->Shut();
     }
     if (!writer.Close() && !writeFailed) {
         writeFailed = true;

@@ -24,3 +24,8 @@ echo
 python3 bench/make_table.py "$out/e2e.tsv" "$out/core.json"
 echo
 "$bin/kyr-record-bench"
+
+echo
+echo "kyr run, a 1,000-request plan, against curl and Python (bench/run/run_plan_bench.py):"
+cmake --build --preset bench --target kyr kyr-sim >/dev/null
+python3 bench/run/run_plan_bench.py build/bench

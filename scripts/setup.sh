@@ -3,7 +3,8 @@
 # and only what is missing, so a second run costs nothing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev nlohmann-json3-dev fonts-dejavu-core fonts-liberation2 "$@")
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev nlohmann-json3-dev fonts-dejavu-core
+  fonts-liberation2 help2man man-db "$@")
 
 missing=()
 for p in "${packages[@]}"; do

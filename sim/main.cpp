@@ -19,9 +19,12 @@ void printLine(std::FILE* stream, const QString& line) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kyr-sim"));
-    const auto commandLine = kyr::sim::parseCommandLine(QCoreApplication::arguments());
+    const auto commandLine = kyr::sim::parseCommandLine(QCoreApplication::arguments(),
+                                                        qEnvironmentVariable("KYR_PASSWORD"));
     if (!commandLine.options) {
-        printLine(commandLine.exitCode == 0 ? stdout : stderr, commandLine.message.trimmed());
+        const QString prefix = commandLine.exitCode == 0 ? QString() : QStringLiteral("kyr-sim: ");
+        printLine(commandLine.exitCode == 0 ? stdout : stderr,
+                  prefix + commandLine.message.trimmed());
         return commandLine.exitCode;
     }
     kyr::sim::SimServer server(*commandLine.options,

@@ -5,6 +5,8 @@
 #include <limits>
 #include <variant>
 
+#include "kyr_version.h"
+
 namespace kyr::sim {
 namespace {
 
@@ -20,9 +22,6 @@ struct Flags {
     QCommandLineOption user{QStringLiteral("user"),
                             QStringLiteral("User name a login must carry (default Admin)."),
                             QStringLiteral("name"), QStringLiteral("Admin")};
-    QCommandLineOption password{QStringLiteral("password"),
-                                QStringLiteral("Password a login must carry (default empty)."),
-                                QStringLiteral("text"), QString()};
     QCommandLineOption log{QStringLiteral("log"),
                            QStringLiteral("Append every exchange to FILE as one JSON line, "
                                           "passwords masked."),
@@ -117,13 +116,13 @@ std::optional<QString> readNumbers(const QCommandLineParser& parser,
 }
 
 // The flags' values, or why they cannot be used.
-std::variant<SimOptions, QString> readOptions(const QCommandLineParser& parser,
-                                              const Flags& flags) {
+std::variant<SimOptions, QString> readOptions(const QCommandLineParser& parser, const Flags& flags,
+                                              const QString& password) {
     SimOptions options;
     if (parser.isSet(flags.listen) && !readListen(parser.value(flags.listen), options)) {
         return QStringLiteral("--listen needs HOST:PORT, for example 127.0.0.1:8080");
     }
-    options.accepted = {parser.value(flags.user), parser.value(flags.password)};
+    options.accepted = {parser.value(flags.user), password};
     options.logFile = parser.value(flags.log);
     auto& faults = options.faults;
     faults.pair = parser.isSet(flags.pair);
@@ -148,26 +147,43 @@ std::variant<SimOptions, QString> readOptions(const QCommandLineParser& parser,
 
 }  // namespace
 
-CommandLine parseCommandLine(const QStringList& arguments) {
+CommandLine parseCommandLine(const QStringList& arguments, const QString& password) {
     const Flags flags;
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Simulates a KYR-1000 device's XML control port for the test console."));
-    const auto help = parser.addHelpOption();
-    parser.addOptions({flags.listen, flags.port, flags.user, flags.password, flags.log, flags.split,
+        QStringLiteral("Simulates a KYR-1000 device's XML control port for the test console. "
+                       "A login must carry the password in the environment variable "
+                       "KYR_PASSWORD (empty when unset)."));
+    // Not addHelpOption(): it also adds --help-all, which parse() leaves unanswered.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays this help and exits."));
+    parser.addOption(help);
+    const auto version = parser.addVersionOption();
+    parser.addOptions({flags.listen, flags.port, flags.user, flags.log, flags.split,
                        flags.splitDelay, flags.pair, flags.delay, flags.silentGroom,
                        flags.closeAfter, flags.badBytes, flags.bodyBytes});
     if (!parser.parse(arguments)) {
-        return failure(parser.errorText() + u'\n' + parser.helpText());
+        if (parser.unknownOptionNames().contains(QStringLiteral("password"))) {
+            return failure(QStringLiteral("no --password: put the password in KYR_PASSWORD"));
+        }
+        return failure(parser.errorText());
     }
     if (parser.isSet(help)) {
-        return {std::nullopt, parser.helpText(), 0};
+        // The usage line names the program as it was called; the manual page
+        // made from this text wants its plain name.
+        QString text = parser.helpText();
+        text.replace(QStringLiteral("Usage: ") + arguments.value(0),
+                     QStringLiteral("Usage: kyr-sim"));
+        return {std::nullopt, text, 0};
+    }
+    if (parser.isSet(version)) {
+        return {std::nullopt, QStringLiteral("kyr-sim ") + QString::fromLatin1(version::kText), 0};
     }
     if (!parser.positionalArguments().isEmpty()) {
         return failure(QStringLiteral("unexpected argument: ") +
                        parser.positionalArguments().constFirst());
     }
-    auto options = readOptions(parser, flags);
+    auto options = readOptions(parser, flags, password);
     if (const auto* problem = std::get_if<QString>(&options)) {
         return failure(*problem);
     }

@@ -27,6 +27,8 @@ struct CommandLine {
 };
 
 // `arguments` includes the program name first, as QCoreApplication gives it.
-CommandLine parseCommandLine(const QStringList& arguments);
+// The password a login must carry comes apart from them (from the
+// environment), since every user of the machine can read a command line.
+CommandLine parseCommandLine(const QStringList& arguments, const QString& password);
 
 }  // namespace kyr::sim

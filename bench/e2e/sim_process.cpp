@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -33,6 +34,11 @@ bool SimProcess::Start(const QStringList& extraFlags) {
         return false;
     }
     m_process.setStandardOutputFile(m_output.fileName());
+    // The stages log in without a password: one exported in the shell that
+    // runs the benchmarks must not become the simulator's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KYR_PASSWORD"), QString());
+    m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QString::fromUtf8(kSimPath),
                     QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraFlags);

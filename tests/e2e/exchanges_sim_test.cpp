@@ -80,8 +80,7 @@ class Session {
   public:
     Session() : m_log(m_dir.filePath(QStringLiteral("sim.jsonl"))), m_console(EightServices()) {
         // A made-up password the simulator expects, to see it masked everywhere.
-        m_started = m_sim.start({QStringLiteral("--log"), m_log, QStringLiteral("--password"),
-                                 QStringLiteral("s3cret")});
+        m_started = m_sim.start({QStringLiteral("--log"), m_log}, QStringLiteral("s3cret"));
     }
     bool connect() { return m_started && m_console.connectTo(m_sim.port()); }
     // Through `kyr record`, which writes its own transcript of the session to `file`.

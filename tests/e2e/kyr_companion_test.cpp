@@ -24,7 +24,6 @@ using kyr::test::ConsoleDriver;
 namespace {
 
 const QString kPassword = QStringLiteral("Se<r&t7");  // escaped on the wire: 14 bytes
-const QString kSimFlags = QStringLiteral("--password");
 
 std::filesystem::path EightServices() {
     std::string file;
@@ -138,6 +137,7 @@ class KyrCompanionTest : public QObject {
     QTemporaryDir m_dir;
     QString m_transcript;
     QString m_simLog;
+    QStringList m_recordLines;
     quint16 m_simPort = 0;
     Seen m_live;
     kyr::Transcript m_read;
@@ -149,7 +149,7 @@ void KyrCompanionTest::initTestCase() {
     m_transcript = file(QStringLiteral("session.jsonl"));
     m_simLog = file(QStringLiteral("sim.jsonl"));
     SimProcess sim;
-    QVERIFY(sim.start({kSimFlags, kPassword, QStringLiteral("--log"), m_simLog}));
+    QVERIFY(sim.start({QStringLiteral("--log"), m_simLog}, kPassword));
     m_simPort = sim.port();
     KyrProcess record;
     QVERIFY(record.start({QStringLiteral("record"), QStringLiteral("--listen"),
@@ -164,6 +164,7 @@ void KyrCompanionTest::initTestCase() {
     QCOMPARE(m_live.tx.size(), 3);
     QTRY_COMPARE_WITH_TIMEOUT(ReadSimLog(m_simLog).answers.size(), 10, kPatience);
     QTRY_VERIFY_WITH_TIMEOUT(record.out().count(QStringLiteral(" conn 1 ")) == 10, kPatience);
+    m_recordLines = record.out().trimmed().split(u'\n');
     QCOMPARE(record.terminate(), 0);
     QCOMPARE(record.err(), QString());
     QVERIFY(sim.isHealthy());
@@ -194,6 +195,22 @@ void KyrCompanionTest::theTranscriptHoldsEveryByteWithThePasswordMasked() {
     for (const kyr::Record& r : m_read.records) {
         QVERIFY(r.data.find("Se&lt;r") == std::string::npos);
         QVERIFY(r.data.find("t7") == std::string::npos);
+    }
+    // kyr record's own lines: one per exchange, with the bytes each way.
+    QCOMPARE(m_recordLines.size(), 11);
+    static const QRegularExpression listening(
+        QStringLiteral(R"(^kyr record listening on 127\.0\.0\.1:[1-9]\d*$)"));
+    QVERIFY(listening.match(m_recordLines[0]).hasMatch());
+    static const QRegularExpression line(QStringLiteral(
+        R"(^\d\d:\d\d:\d\d\.\d{3} conn 1 (G\d+ [a-z]+/[a-z]+) tx (\d+) B rx (\d+) B answer \d+\.\d{3} ms$)"));
+    for (std::size_t i = 0; i < m_exchanges.size(); ++i) {
+        const auto m = line.match(m_recordLines[static_cast<qsizetype>(i) + 1]);
+        QVERIFY2(m.hasMatch(), qPrintable(m_recordLines[static_cast<qsizetype>(i) + 1]));
+        QCOMPARE(m.captured(1), i == 0   ? QStringLiteral("G1000 add/login")
+                                : i == 9 ? QStringLiteral("G1099 update/config")
+                                         : QStringLiteral("G1002 add/groom"));
+        QCOMPARE(m.captured(2).toULongLong(), m_exchanges[i].request.size());
+        QCOMPARE(m.captured(3).toULongLong(), m_exchanges[i].AnswerSize());
     }
     QCOMPARE(m_read.records.front().event, std::string("connect"));
     QCOMPARE(m_read.records.back().event, std::string("closed"));
@@ -239,7 +256,7 @@ QProcessEnvironment WithPassword() {
 
 void KyrCompanionTest::resendToAFreshSimulatorIsTheSame() {
     SimProcess fresh;
-    QVERIFY(fresh.start({kSimFlags, kPassword}));
+    QVERIFY(fresh.start({}, kPassword));
     const QString resent = file(QStringLiteral("resent.jsonl"));
     const auto run = runKyr(resendTo(fresh.port()) + QStringList{QStringLiteral("--out"), resent},
                             WithPassword());
@@ -278,7 +295,7 @@ void KyrCompanionTest::resendToAFreshSimulatorIsTheSame() {
 void KyrCompanionTest::resendAndDiffReportTheChangedExchanges() {
     // Groom requests take effect but are never answered: exchanges 2 to 9.
     SimProcess faulty;
-    QVERIFY(faulty.start({kSimFlags, kPassword, QStringLiteral("--silent-groom")}));
+    QVERIFY(faulty.start({QStringLiteral("--silent-groom")}, kPassword));
     const QString resent = file(QStringLiteral("faulty.jsonl"));
     const auto run = runKyr(
         resendTo(faulty.port()) + QStringList{QStringLiteral("--timeout"), QStringLiteral("1000"),

@@ -1,10 +1,12 @@
 #include <QFile>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <string>
 
 #include "kyr_process.h"
+#include "transcript/transcript_reader.h"
 #include "transcript/transcript_writer.h"
 
 using kyr::cli::test::kKyrPatience;
@@ -61,6 +63,7 @@ class KyrCliTest : public QObject {
     void showPrintsTheChosenRecordsWithHexAndXml();
     void serveKeepsTheOrderPerIdAndSaysWhatItCannotAnswer();
     void serveHangsUpWhereTheDeviceDid();
+    void recordEndsOpenConnectionsWhenStopped();
 
   private:
     QString file(const QString& name) const { return m_dir.filePath(name); }
@@ -269,6 +272,32 @@ void KyrCliTest::serveHangsUpWhereTheDeviceDid() {
     QCOMPARE(serve.terminate(), 0);
     QVERIFY(serve.out().contains(
         QStringLiteral("conn 1 A add/groom: recorded exchange 1, 1 piece(s), then closed\n")));
+}
+
+void KyrCliTest::recordEndsOpenConnectionsWhenStopped() {
+    QTcpServer device;
+    QVERIFY(device.listen(QHostAddress::LocalHost, 0));
+    const QString t = file(QStringLiteral("stopped.jsonl"));
+    KyrProcess record;
+    QVERIFY(record.start({QStringLiteral("record"), QStringLiteral("--listen"),
+                          QStringLiteral("127.0.0.1:0"), QStringLiteral("--to"),
+                          QStringLiteral("127.0.0.1:%1").arg(device.serverPort()),
+                          QStringLiteral("--out"), t}));
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.1"), record.port());
+    QVERIFY(client.waitForConnected(kKyrPatience));
+    QVERIFY(device.waitForNewConnection(kKyrPatience));
+    client.write(Request("A"));
+    QTcpSocket* far = device.nextPendingConnection();
+    QTRY_COMPARE_WITH_TIMEOUT(far->bytesAvailable(), qint64{Request("A").size()}, kKyrPatience);
+    QCOMPARE(record.terminate(), 0);
+    const kyr::TranscriptReadResult r = kyr::ReadTranscriptFile(t.toStdString());
+    QVERIFY(r.ok);
+    std::vector<std::string> events;
+    for (const kyr::Record& rec : r.transcript.records) {
+        events.push_back(rec.dir == kyr::Direction::Event ? rec.event : "bytes");
+    }
+    QCOMPARE(events, (std::vector<std::string>{"connect", "connected", "bytes", "closed"}));
 }
 
 QTEST_GUILESS_MAIN(KyrCliTest)

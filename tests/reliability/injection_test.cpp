@@ -481,7 +481,7 @@ void InjectionTest::passwordStaysOffScreenClipboardAndDisk() {
     QVERIFY(folder.isValid());
     const QString log = folder.filePath(QStringLiteral("exchanges.jsonl"));
     SimProcess sim;
-    QVERIFY(sim.start({QStringLiteral("--password"), password, QStringLiteral("--log"), log}));
+    QVERIFY(sim.start({QStringLiteral("--log"), log}, password));
     ConsoleDriver c(
         std::filesystem::path(folder.filePath(QStringLiteral("TestApp.ini")).toStdU16String()));
     MessageBoxWatcher boxes;

@@ -37,8 +37,8 @@ class SimAnswersTest : public QObject {
     void init() {
         m_sim = std::make_unique<SimProcess>();
         m_client = std::make_unique<SimClient>();
-        QVERIFY(m_sim->start({QStringLiteral("--user"), QStringLiteral("Admin"),
-                              QStringLiteral("--password"), QStringLiteral("se cret")}));
+        QVERIFY(m_sim->start({QStringLiteral("--user"), QStringLiteral("Admin")},
+                             QStringLiteral("se cret")));
         QVERIFY(m_client->connectTo(m_sim->port()));
     }
     void cleanup() {

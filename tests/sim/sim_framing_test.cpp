@@ -186,6 +186,11 @@ class SimFramingTest : public QObject {
             << QStringLiteral("--listen");
         QTest::newRow("unknown flag")
             << QStringList{QStringLiteral("--frobnicate")} << 2 << QStringLiteral("frobnicate");
+        QTest::newRow("help-all is not a flag")
+            << QStringList{QStringLiteral("--help-all")} << 2 << QStringLiteral("help-all");
+        QTest::newRow("password on the command line")
+            << QStringList{QStringLiteral("--password"), QStringLiteral("secret")} << 2
+            << QStringLiteral("KYR_PASSWORD");
     }
 
     void helpAndBadFlags() {
@@ -195,6 +200,12 @@ class SimFramingTest : public QObject {
         const auto run = runSimToEnd(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2((run.out + run.err).contains(expected), qPrintable(run.out + run.err));
+        if (exitCode != 0) {
+            // One line on the error output, nothing else: a typo is not answered with pages.
+            QCOMPARE(run.err.count(u'\n'), 1);
+            QVERIFY2(run.err.startsWith(QStringLiteral("kyr-sim: ")), qPrintable(run.err));
+            QVERIFY(run.out.isEmpty());
+        }
     }
 
   private:

@@ -28,8 +28,7 @@ class SimLogTest : public QObject {
         QTemporaryDir dir;
         const QString logPath = dir.filePath(QStringLiteral("exchanges.jsonl"));
         SimProcess sim;
-        QVERIFY(sim.start({QStringLiteral("--password"), QStringLiteral("Pa55 word!"),
-                           QStringLiteral("--log"), logPath}));
+        QVERIFY(sim.start({QStringLiteral("--log"), logPath}, QStringLiteral("Pa55 word!")));
         SimClient client;
         QVERIFY(client.connectTo(sim.port()));
         const QByteArray loginRequest = frameRequest(loginBody("Admin", password), sim.port());

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 namespace kyr::sim::test {
@@ -15,7 +16,11 @@ SimProcess::~SimProcess() {
     }
 }
 
-bool SimProcess::start(const QStringList& flags) {
+bool SimProcess::start(const QStringList& flags, const QString& password) {
+    // Set even when empty, so that one in the test's own environment cannot leak in.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KYR_PASSWORD"), password);
+    m_process.setProcessEnvironment(environment);
     m_process.setProgram(QStringLiteral(KYR_SIM_EXE));
     m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + flags);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);

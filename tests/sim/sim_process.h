@@ -18,8 +18,9 @@ class SimProcess {
     SimProcess& operator=(const SimProcess&) = delete;
     ~SimProcess();
 
-    // Starts it with `--port 0` and the given flags; reads the port off the first line.
-    bool start(const QStringList& flags = {});
+    // Starts it with `--port 0` and the given flags, and the password a login
+    // must carry in KYR_PASSWORD; reads the port off the first line.
+    bool start(const QStringList& flags = {}, const QString& password = {});
     // For the next start: at most this many open descriptors.
     void setDescriptorLimit(int limit) { m_descriptorLimit = limit; }
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kyr {
+
+// Cuts the bytes a device sends into whole HTTP answers: a status line and
+// header lines up to the empty line, then as many body bytes as Content-Length
+// says. Bytes that cannot be an answer make the reader broken for good: the
+// stream has lost its place and nothing after it can be trusted.
+class AnswerReader {
+  public:
+    void Append(std::string_view bytes);
+
+    // The next whole answer (head and body as received), taken off the front.
+    std::optional<std::string> Take();
+
+    // Why the bytes are no answer; empty while they may still become one.
+    const std::string& Broken() const { return m_broken; }
+
+    // The bytes received and not yet taken as an answer.
+    const std::string& Pending() const { return m_buffer; }
+
+  private:
+    std::optional<std::size_t> BodyLength(std::string_view head);
+
+    std::string m_buffer;
+    std::string m_broken;
+};
+
+// The body of a whole answer: everything after its empty line.
+std::string_view AnswerBody(std::string_view answer);
+
+// The answer's first bytes as readable text, for reports: at most `limit`
+// bytes, shown as the RX pane shows them.
+std::string AnswerStart(std::string_view answer, std::size_t limit = 512);
+
+}  // namespace kyr

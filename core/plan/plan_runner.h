@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/service_table.h"
+#include "link/session_values.h"
+#include "plan/plan_link.h"
+#include "plan/plan_step.h"
+#include "requests/time_stamp.h"
+
+namespace kyr {
+
+// What an XPath query found in an answer's body: the values of every node it
+// names, in document order, or why the body could not be read.
+struct XPathFound {
+    bool wellFormed = true;
+    std::string error;
+    std::vector<std::string> values;
+};
+
+using XPathEvaluator = std::function<XPathFound(std::string_view body, const XPathQuery&)>;
+
+// Everything a run needs besides the plan and the link.
+struct RunInputs {
+    ServiceTable services;
+    std::int16_t firmware = 5;
+    std::string user;
+    std::string password;
+    std::string host;  // the Host line's texts, as the console's IP and port boxes hold them
+    std::string port;
+    std::map<std::string, std::string> bodies;  // send steps' files
+    std::function<LocalTime()> now;
+    XPathEvaluator xpath;
+};
+
+enum class StepOutcome { Passed, Failed, NotRun };
+
+struct StepResult {
+    StepOutcome outcome = StepOutcome::NotRun;
+    std::string reason;       // why it failed or was not run
+    std::string answerStart;  // the answer's first bytes, when one is involved
+    std::int64_t micros = 0;  // the step's own time
+};
+
+struct DeviceRun {
+    std::vector<StepResult> steps;  // one per plan step
+    bool unreachable = false;       // the first connection failed: nothing ran
+    std::string unreachableReason;
+};
+
+// Called after each step, as it finishes, for live output.
+using StepObserver = std::function<void(const PlanStep&, const StepResult&)>;
+
+// Runs the plan on one device: connects, then takes the steps in order. An
+// expectation that fails lets the plan go on; a link that fails (timeout,
+// closed, no answer, not HTTP) stops the plan and leaves later steps not run.
+DeviceRun RunPlan(const std::vector<PlanStep>& steps, const RunInputs& inputs, PlanLink& link,
+                  const StepObserver& observer);
+
+// 0 every step passed, 1 a step failed, 2 the device could not be reached.
+int ExitCodeOf(const DeviceRun& run);
+
+}  // namespace kyr

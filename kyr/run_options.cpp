@@ -1,0 +1,181 @@
+#include "kyr/run_options.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <algorithm>
+
+#include "kyr/cli_support.h"
+#include "requests/firmware.h"
+
+namespace kyr {
+namespace {
+
+constexpr int kMostJobs = 64;
+
+QCommandLineOption Option(const char* name, const char* about, const char* value = nullptr) {
+    return value ? QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(about),
+                                      QString::fromLatin1(value))
+                 : QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(about));
+}
+
+RunOptionsResult Bad(const QString& message) {
+    return RunOptionsResult{std::nullopt, QStringLiteral("kyr run: ") + message, false};
+}
+
+std::optional<int> Positive(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value > 0 ? std::optional<int>(value) : std::nullopt;
+}
+
+// The devices of --to and --devices, in that order; the whole message when
+// one is bad.
+QString ReadDevices(const QStringList& to, const QString& devicesFile, RunOptions& options) {
+    for (const QString& address : to) {
+        auto device = ParseDeviceAddress(address.toStdString());
+        if (!device) {
+            return QStringLiteral("kyr run: --to takes HOST:PORT, not '%1'").arg(address);
+        }
+        options.devices.push_back(std::move(*device));
+    }
+    if (devicesFile.isEmpty()) {
+        return {};
+    }
+    QFile file(devicesFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("kyr run: cannot read %1: %2").arg(devicesFile, file.errorString());
+    }
+    const QByteArray bytes = file.readAll();
+    const ParsedDeviceList list = ParseDeviceList(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (list.error) {
+        return QStringLiteral("%1:%2: %3")
+            .arg(devicesFile)
+            .arg(list.error->line)
+            .arg(QString::fromStdString(list.error->message));
+    }
+    options.devices.insert(options.devices.end(), list.devices.begin(), list.devices.end());
+    return {};
+}
+
+// Names label the results and the transcripts: two devices may not share one.
+QString RepeatedName(const std::vector<Device>& devices) {
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        for (std::size_t j = i + 1; j < devices.size(); ++j) {
+            if (devices[i].name == devices[j].name) {
+                return QStringLiteral("the device '%1' is named twice")
+                    .arg(QString::fromStdString(devices[i].name));
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+RunOptionsResult ParseRunOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs a test plan against one or more devices, with the console's own requests.\n"
+        "The login password comes from the environment variable KYR_PASSWORD.\n"
+        "Exit code: 0 every step passed, 1 a step failed, 2 bad plan, bad use or a device "
+        "that cannot be reached."));
+    parser.addPositionalArgument(QStringLiteral("PLAN"), QStringLiteral("The plan file."));
+    const auto help = Option("help", "Shows this help.");
+    const auto version = Option("version", "Displays the version of kyr.");
+    const auto to = Option("to", "A device to run the plan on (repeatable).", "HOST:PORT");
+    const auto devices = Option("devices", "A file of lines NAME HOST:PORT [FIRMWARE].", "FILE");
+    const auto settings = Option("settings", "The console's TestApp.ini for the services.", "FILE");
+    const auto firmware = Option("firmware", "The firmware by selector index or caption.", "FW");
+    const auto user = Option("user", "The login user name (default Admin).", "NAME");
+    const auto jobs = Option("jobs", "At most N devices at once (default all, up to 64).", "N");
+    const auto junit = Option("junit", "Writes a JUnit XML report.", "FILE");
+    const auto out = Option("out", "Writes the session's transcript (one device).", "FILE");
+    const auto outDir = Option("out-dir", "Writes one transcript per device, NAME.jsonl.", "DIR");
+    const auto timeout = Option("timeout", "Waits at most MS for an answer (default 5000).", "MS");
+    const auto quiet = Option("quiet", "Prints only failures and the summary.");
+    parser.addOptions({help, version, to, devices, settings, firmware, user, jobs, junit, out,
+                       outDir, timeout, quiet});
+
+    for (const QString& argument : arguments) {
+        if (argument == QStringLiteral("--password") ||
+            argument.startsWith(QStringLiteral("--password="))) {
+            return Bad(QStringLiteral(
+                "the password is never given on the command line: set KYR_PASSWORD"));
+        }
+    }
+    if (!parser.parse(QStringList{QStringLiteral("kyr run")} + arguments)) {
+        return Bad(parser.errorText());
+    }
+    if (parser.isSet(help)) {
+        QString text = parser.helpText();
+        // The usage line names the program as it was started; say what to type.
+        const QString usage =
+            QStringLiteral("Usage: %1").arg(QCoreApplication::arguments().value(0));
+        text.replace(usage, QStringLiteral("Usage: kyr run"));
+        return RunOptionsResult{std::nullopt, text, true};
+    }
+    if (parser.isSet(version)) {
+        return RunOptionsResult{std::nullopt, cli::VersionLine(), true};
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1) {
+        return Bad(QStringLiteral("give one plan file (kyr run PLAN --to HOST:PORT)"));
+    }
+    RunOptions options;
+    options.planPath = positional.front();
+    if (QString error = ReadDevices(parser.values(to), parser.value(devices), options);
+        !error.isEmpty()) {
+        return RunOptionsResult{std::nullopt, error, false};  // "FILE:LINE: ..." as it is
+    }
+    if (options.devices.empty()) {
+        return Bad(QStringLiteral("name a device with --to HOST:PORT or --devices FILE"));
+    }
+    if (QString error = RepeatedName(options.devices); !error.isEmpty()) {
+        return Bad(error);
+    }
+    options.settingsPath = parser.value(settings);
+    if (parser.isSet(firmware)) {
+        const auto index = FindFirmware(parser.value(firmware).toStdString());
+        if (!index) {
+            return Bad(QStringLiteral("unknown firmware '%1' (0 to 5, or a caption like 'V 5.0')")
+                           .arg(parser.value(firmware)));
+        }
+        options.firmware = *index;
+    } else {
+        options.firmware = kDefaultFirmwareIndex;
+    }
+    if (parser.isSet(user)) {
+        options.user = parser.value(user).toStdString();
+    }
+    const int count = static_cast<int>(options.devices.size());
+    options.jobs = std::min(count, kMostJobs);
+    if (parser.isSet(jobs)) {
+        const auto n = Positive(parser.value(jobs));
+        if (!n) {
+            return Bad(QStringLiteral("--jobs takes a number from 1 up"));
+        }
+        options.jobs = std::min({*n, count, kMostJobs});
+    }
+    if (parser.isSet(timeout)) {
+        const auto ms = Positive(parser.value(timeout));
+        if (!ms) {
+            return Bad(QStringLiteral("--timeout takes milliseconds from 1 up"));
+        }
+        options.timeoutMs = *ms;
+    }
+    options.junitPath = parser.value(junit);
+    options.outPath = parser.value(out);
+    options.outDir = parser.value(outDir);
+    if (!options.outPath.isEmpty() && !options.outDir.isEmpty()) {
+        return Bad(QStringLiteral("give --out or --out-dir, not both"));
+    }
+    if (!options.outPath.isEmpty() && count > 1) {
+        return Bad(QStringLiteral("--out writes one device's transcript; use --out-dir DIR"));
+    }
+    options.quiet = parser.isSet(quiet);
+    return RunOptionsResult{std::move(options), {}, false};
+}
+
+}  // namespace kyr

@@ -1,0 +1,59 @@
+#include "kyr/run_xpath.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kyr {
+namespace {
+
+XPathQuery Query(std::vector<std::string> elements, std::string attribute = {}) {
+    XPathQuery q;
+    q.elements = std::move(elements);
+    q.attribute = std::move(attribute);
+    return q;
+}
+
+const std::string kLogin =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<response id=\"G1000\" status=\"ok\">\r\n"
+    "  <session sid=\"1-5315df76\" manager-id=\"M-1\" />\r\n"
+    "  <note>first <b>bold</b> part</note>\r\n"
+    "  <note>second</note>\r\n"
+    "  <other><note>not on the path</note></other>\r\n"
+    "</response>\r\n";
+
+TEST(RunXPath, FindsAttributesAndTextsOnTheExactPath) {
+    const std::vector<std::pair<XPathQuery, std::vector<std::string>>> cases = {
+        {Query({"response"}, "status"), {"ok"}},
+        {Query({"response"}, "id"), {"G1000"}},
+        {Query({"response", "session"}, "sid"), {"1-5315df76"}},
+        {Query({"response", "session"}, "manager-id"), {"M-1"}},
+        {Query({"response", "session"}, "reason"), {}},
+        {Query({"session"}, "sid"), {}},  // paths start at the document element
+        {Query({"response", "note"}), {"first bold part", "second"}},
+        {Query({"response", "other", "note"}), {"not on the path"}},
+        {Query({"response", "note", "b"}), {"bold"}},
+        {Query({"response", "missing"}), {}},
+    };
+    for (const auto& [query, values] : cases) {
+        const XPathFound found = EvaluateXPath(kLogin, query);
+        EXPECT_TRUE(found.wellFormed) << found.error;
+        EXPECT_EQ(found.values, values) << query.elements.back() << "@" << query.attribute;
+    }
+}
+
+TEST(RunXPath, ABodyThatIsNoXmlSaysWhere) {
+    const std::vector<std::string> bodies = {"", "<response id=\"G1\">", "<a></b>",
+                                             std::string("<a>\0</a>", 8), "plain text"};
+    for (const std::string& body : bodies) {
+        const XPathFound found = EvaluateXPath(body, Query({"a"}, "x"));
+        EXPECT_FALSE(found.wellFormed) << body;
+        EXPECT_NE(found.error.find(" at line "), std::string::npos) << found.error;
+        EXPECT_TRUE(found.values.empty());
+    }
+}
+
+}  // namespace
+}  // namespace kyr
