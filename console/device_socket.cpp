@@ -47,9 +47,14 @@ DeviceSocket::DeviceSocket(QObject* parent) : QObject(parent) {
     connect(&m_socket, &QTcpSocket::disconnected, this, &DeviceSocket::OnDisconnected);
     connect(&m_socket, &QTcpSocket::connected, this,
             [this] { emit LinkEvent(QStringLiteral("connected")); });
+    m_connectTimer.setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this, &DeviceSocket::OnConnectTimeout);
+    connect(&m_socket, &QTcpSocket::connected, &m_connectTimer, &QTimer::stop);
 }
 
 void DeviceSocket::Close() {
+    ++m_attempt;
+    m_connectTimer.stop();
     if (m_socket.state() != QAbstractSocket::UnconnectedState) {
         emit LinkEvent(QStringLiteral("closed"));
     }
@@ -72,7 +77,19 @@ void DeviceSocket::Connect() {
     }
     ++m_connection;
     emit LinkEvent(QStringLiteral("connect"));
+    m_connectTimer.start(m_connectTimeout);
     m_socket.connectToHost(host, static_cast<quint16>(m_remotePort));
+}
+
+void DeviceSocket::OnConnectTimeout() {
+    const auto state = m_socket.state();
+    if (state != QAbstractSocket::HostLookupState && state != QAbstractSocket::ConnectingState) {
+        return;
+    }
+    ++m_attempt;
+    m_socket.abort();
+    m_heldState = kError;
+    emit Error(kErrTimedOut, QStringLiteral("Connection timed out"));
 }
 
 int DeviceSocket::State() const {
@@ -171,8 +188,14 @@ void DeviceSocket::OnDisconnected() {
 
 void DeviceSocket::Fail(int number, const QString& description) {
     m_heldState = kError;
-    // Like any socket failure, reported from the event loop, after Connect returned.
-    QTimer::singleShot(0, this, [this, number, description] { emit Error(number, description); });
+    // Like any socket failure, reported from the event loop, after Connect
+    // returned; not at all when Connect or Close came first.
+    const quint64 attempt = m_attempt;
+    QTimer::singleShot(0, this, [this, attempt, number, description] {
+        if (attempt == m_attempt) {
+            emit Error(number, description);
+        }
+    });
 }
 
 }  // namespace kyr

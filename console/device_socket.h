@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
+#include <QTimer>
+#include <chrono>
 
 namespace kyr {
 
@@ -27,7 +29,16 @@ class DeviceSocket : public QObject {
         kError = 9,
     };
 
+    // An attempt that gets no answer (a wrong address, a device switched off:
+    // its SYN is dropped) ends after this with error 10060, "Connection timed
+    // out", as on the platform the console comes from (about 21 s there).
+    static constexpr std::chrono::milliseconds kConnectTimeout{20000};
+
     explicit DeviceSocket(QObject* parent = nullptr);
+
+    // For tests, which cannot wait 20 s: from the next Connect on.
+    void SetConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
+    std::chrono::milliseconds ConnectTimeout() const { return m_connectTimeout; }
 
     void Close();
     void SetRemoteHost(const QString& host) { m_remoteHost = host; }
@@ -57,9 +68,13 @@ class DeviceSocket : public QObject {
     void OnSocketError(QAbstractSocket::SocketError error);
     void OnDisconnected();
     void Fail(int number, const QString& description);
+    void OnConnectTimeout();
     void DeliverArrivals();
 
     QTcpSocket m_socket;
+    QTimer m_connectTimer;
+    std::chrono::milliseconds m_connectTimeout = kConnectTimeout;
+    quint64 m_attempt = 0;  // counts Connect and Close: a report of an earlier attempt is dropped
     QString m_remoteHost;
     qint64 m_remotePort = 0;
     int m_heldState = kClosed;  // 8 or 9 hold until Close; 0 otherwise

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "config/ini_file.h"
 #include "config/settings_location.h"
 #include "console/control_groups.h"
 #include "console/device_link.h"
@@ -115,6 +116,8 @@ void MainWindow::Load() {
             firmware.caption.data(), static_cast<qsizetype>(firmware.caption.size())));
     }
     m_controls.firmwareSelector->setCurrentIndex(kDefaultFirmwareIndex);
+    // A save cut short by a crash or a power cut leaves its temporary file.
+    RemoveLeftoverTemporaries(m_state.settingsPath);
     m_state.services = LoadServices(m_state.settingsPath);
     m_panel->UpdateMirrorControls();
     m_panel->PopulateServicePanel();

@@ -12,6 +12,7 @@
 #include "requests/groom_request.h"
 #include "requests/login_request.h"
 #include "requests/mux_update_request.h"
+#include "requests/request_checks.h"
 #include "util/to_index.h"
 
 namespace kyr {
@@ -53,17 +54,35 @@ std::int16_t RequestSenders::FirmwareIndex() const {
     return static_cast<std::int16_t>(m_inputs.firmware->currentIndex());
 }
 
+// A value no request can carry is named in a box and nothing is sent: the
+// device would have to reject a request that is not well-formed.
+bool RequestSenders::Refused(std::optional<std::string_view> message) const {
+    if (message) {
+        ShowInputError(m_window, ToQString(*message));
+    }
+    return message.has_value();
+}
+
 void RequestSenders::SendLoginRequest() {
+    if (Refused(LoginValidationMessage(Text(m_inputs.user), Text(m_inputs.password)))) {
+        return;
+    }
     const MaskedRequest login = BuildLoginRequest(Text(m_inputs.user), Text(m_inputs.password),
                                                   FirmwareIndex(), NowLocal());
     m_transmitter.TransmitRequest(login.body, login.shown);
 }
 
 void RequestSenders::SendLogoutRequest() {
+    if (Refused(SessionValidationMessage(m_session))) {
+        return;
+    }
     m_transmitter.TransmitRequest(BuildLogoutRequest(m_session, FirmwareIndex(), NowLocal()));
 }
 
 void RequestSenders::SendOutputMuxUpdate(std::int16_t index) {
+    if (Refused(SessionValidationMessage(m_session))) {
+        return;
+    }
     m_transmitter.TransmitRequest(BuildOutputMuxUpdate(index, m_session, NowLocal()));
 }
 
@@ -73,8 +92,7 @@ void RequestSenders::SendGroomRequest(int sourceService, int destService, bool a
     }
     const GroomIds ids =
         ReadGroomIds(*m_inputs.services, ToIndex(sourceService - 1), ToIndex(destService - 1));
-    if (const auto message = GroomValidationMessage(ids)) {
-        ShowInputError(m_window, ToQString(*message));
+    if (Refused(GroomValidationMessage(ids)) || Refused(SessionValidationMessage(m_session))) {
         return;
     }
     m_transmitter.TransmitRequest(

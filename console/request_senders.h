@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "console/control_groups.h"
 #include "link/session_values.h"
@@ -26,6 +28,8 @@ class RequestSenders {
 
   private:
     std::int16_t FirmwareIndex() const;
+    // Shows the message, when there is one, as an input error; whether it did.
+    bool Refused(std::optional<std::string_view> message) const;
 
     RequestInputs m_inputs;
     const SessionValues& m_session;

@@ -11,6 +11,7 @@ AnswerWriter::AnswerWriter(QTcpSocket* socket, const FaultOptions& faults, Start
     : QObject(parent), m_socket(socket), m_faults(faults), m_started(std::move(started)) {}
 
 void AnswerWriter::enqueue(QByteArray answer, bool closeAfter) {
+    m_queuedBytes += answer.size();
     m_queue.push_back({std::move(answer), closeAfter});
     if (!m_busy) {
         startNext();
@@ -37,7 +38,9 @@ void AnswerWriter::begin() {
 }
 
 void AnswerWriter::writeNextPiece() {
-    m_socket->write(m_pieces.at(m_nextPiece++));
+    const QByteArray& piece = m_pieces.at(m_nextPiece++);
+    m_queuedBytes -= piece.size();
+    m_socket->write(piece);
     // Pushed out now, so each piece leaves as its own segment.
     m_socket->flush();
     if (m_nextPiece < m_pieces.size()) {
@@ -54,6 +57,7 @@ void AnswerWriter::finish() {
     if (close) {
         // Whatever is still buffered goes out before the connection ends.
         m_queue.clear();
+        m_queuedBytes = 0;
         m_busy = false;
         m_socket->disconnectFromHost();
         return;

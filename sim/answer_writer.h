@@ -25,6 +25,10 @@ class AnswerWriter : public QObject {
     // `closeAfter`: end the connection once this answer is out.
     void enqueue(QByteArray answer, bool closeAfter);
 
+    // Answers taken in but not yet handed to the kernel: those waiting here
+    // and those in the socket's write buffer.
+    qint64 unsentBytes() const { return m_queuedBytes + m_socket->bytesToWrite(); }
+
   private:
     struct Pending {
         QByteArray answer;
@@ -42,6 +46,7 @@ class AnswerWriter : public QObject {
     std::deque<Pending> m_queue;
     QList<QByteArray> m_pieces;  // of the answer being written
     qsizetype m_nextPiece = 0;
+    qint64 m_queuedBytes = 0;  // of the answers in m_queue not yet written to the socket
     bool m_busy = false;
 };
 

@@ -5,8 +5,19 @@
 namespace kyr::sim {
 namespace {
 
+// A reader turns a raw TAB, CR or LF inside an attribute into a space, so
+// they go out as character references and an echoed value reads back as it
+// came in.
+QString escapedAttribute(const QString& value) {
+    QString escaped = value.toHtmlEscaped();
+    escaped.replace(u'\t', QStringLiteral("&#x9;"));
+    escaped.replace(u'\n', QStringLiteral("&#xA;"));
+    escaped.replace(u'\r', QStringLiteral("&#xD;"));
+    return escaped;
+}
+
 QString attributeValue(const QString& value) {
-    return withoutSessionKeys(value).toHtmlEscaped();
+    return escapedAttribute(withoutSessionKeys(value));
 }
 
 // `extra` is the rest of the start tag after the id, each attribute led by a space.
@@ -33,7 +44,7 @@ AnswerXml errorAnswer(const QString& requestId, const QString& reason) {
 AnswerXml loginAnswer(const QString& requestId, const QString& sid, const QString& managerId) {
     AnswerXml answer = okAnswer(requestId);
     answer.content = QStringLiteral("  <session sid=\"%1\" manager-id=\"%2\" />\r\n")
-                         .arg(sid.toHtmlEscaped(), managerId.toHtmlEscaped())
+                         .arg(escapedAttribute(sid), escapedAttribute(managerId))
                          .toUtf8();
     return answer;
 }

@@ -1,6 +1,7 @@
 #include "sim/device_state.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace kyr::sim {
 namespace {
@@ -19,7 +20,8 @@ QString spliceLine(const ProgramRef& output, const Splice& splice) {
 
 }  // namespace
 
-DeviceState::DeviceState(Report report) : m_report(std::move(report)) {}
+DeviceState::DeviceState(Report report, std::size_t sessionLimit)
+    : m_report(std::move(report)), m_sessionLimit(std::max<std::size_t>(sessionLimit, 1)) {}
 
 // The counter makes every sid distinct; the random part keeps a sid from one
 // run of the simulator from being taken for one of the next.
@@ -28,26 +30,42 @@ Session DeviceState::openSession(const QString& user) {
     const auto random = QRandomGenerator::global()->generate();
     Session opened{QStringLiteral("%1-%2").arg(m_logins).arg(random, 8, 16, QLatin1Char('0')),
                    QStringLiteral("M-%1").arg(m_logins)};
-    m_managerBySid.insert(opened.sid, opened.managerId);
+    if (m_sessions.size() >= static_cast<qsizetype>(m_sessionLimit)) {
+        endOldestSession();
+    }
+    m_sessions.insert(opened.sid, {opened.managerId, m_logins});
+    m_byLogin.emplace(m_logins, opened.sid);
     m_report(
         QStringLiteral("login %1: session %2, manager %3").arg(user, opened.sid, opened.managerId));
     return opened;
 }
 
+void DeviceState::endOldestSession() {
+    const auto oldest = m_byLogin.begin();
+    m_report(QStringLiteral("session %1 ended: %2 sessions open, the oldest goes")
+                 .arg(oldest->second)
+                 .arg(m_sessionLimit));
+    m_sessions.remove(oldest->second);
+    m_byLogin.erase(oldest);
+}
+
 bool DeviceState::closeSession(const QString& sid) {
-    if (m_managerBySid.remove(sid) == 0) {
+    const auto found = m_sessions.constFind(sid);
+    if (found == m_sessions.constEnd()) {
         return false;
     }
+    m_byLogin.erase(found->login);
+    m_sessions.erase(found);
     m_report(QStringLiteral("logout: session %1 ended").arg(sid));
     return true;
 }
 
 std::optional<Session> DeviceState::session(const QString& sid) const {
-    const auto found = m_managerBySid.constFind(sid);
-    if (found == m_managerBySid.constEnd()) {
+    const auto found = m_sessions.constFind(sid);
+    if (found == m_sessions.constEnd()) {
         return std::nullopt;
     }
-    return Session{sid, found.value()};
+    return Session{sid, found->managerId};
 }
 
 void DeviceState::splice(const ProgramRef& output, const Splice& splice) {

@@ -2,12 +2,18 @@
 
 #include <QHash>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
 
 namespace kyr::sim {
+
+// Sessions open at once; a login beyond it ends the oldest session. A
+// session costs a few hundred bytes, and a console that never logs out still
+// gets this many logins before its first session goes.
+inline constexpr std::size_t kSessionLimit = 4096;
 
 // One program on a line and mux, as the requests name it by three ids.
 struct ProgramRef {
@@ -45,7 +51,7 @@ class DeviceState {
   public:
     using Report = std::function<void(const QString& line)>;
 
-    explicit DeviceState(Report report);
+    explicit DeviceState(Report report, std::size_t sessionLimit = kSessionLimit);
 
     Session openSession(const QString& user);
     bool closeSession(const QString& sid);
@@ -61,9 +67,18 @@ class DeviceState {
     void note(const QString& line) const { m_report(line); }
 
   private:
+    struct OpenSession {
+        QString managerId;
+        quint64 login = 0;  // its number in m_byLogin
+    };
+
+    void endOldestSession();
+
     Report m_report;
+    std::size_t m_sessionLimit;
     quint64 m_logins = 0;
-    QHash<QString, QString> m_managerBySid;
+    QHash<QString, OpenSession> m_sessions;  // by sid
+    std::map<quint64, QString> m_byLogin;    // the sids, oldest first
     std::map<ProgramRef, Splice> m_splices;  // by output program
     QHash<QString, QString> m_muxOutputs;    // by line and mux
 };

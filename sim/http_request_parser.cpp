@@ -79,7 +79,7 @@ bool HttpRequestParser::stepHead(std::vector<HttpParseEvent>& events) {
         return true;
     }
     m_request = std::move(request);
-    m_request.raw = pending().substr(0, headBytes);
+    m_request.head = pending().substr(0, headBytes);
     m_bodyLength = bodyLength;
     m_stage = Stage::Body;
     consume(headBytes);
@@ -91,13 +91,26 @@ bool HttpRequestParser::stepBody(std::vector<HttpParseEvent>& events) {
         return false;
     }
     const auto length = static_cast<std::size_t>(m_bodyLength);
-    m_request.body = pending().substr(0, length);
-    m_request.raw += m_request.body;
-    consume(length);
+    takeBody(length);
     events.push_back(std::move(m_request));
     m_request = {};
     m_stage = Stage::Head;
     return true;
+}
+
+// The body is moved out of the buffer when it is all that is buffered, so
+// it is never held twice.
+void HttpRequestParser::takeBody(std::size_t length) {
+    if (m_start + length == m_buffer.size()) {
+        m_buffer.erase(0, m_start);
+        m_request.body = std::move(m_buffer);
+        m_buffer = std::string();
+        m_start = 0;
+        m_scanFrom = 0;
+        return;
+    }
+    m_request.body = pending().substr(0, length);
+    consume(length);
 }
 
 // Empty lines before a request line are tolerated, as HTTP asks of a server.
@@ -117,6 +130,10 @@ void HttpRequestParser::dropBuffered(std::vector<HttpParseEvent>& events, std::s
 void HttpRequestParser::consume(std::size_t count) {
     m_start += count;
     if (m_start == m_buffer.size()) {
+        // A large buffer is given back rather than kept for the next request.
+        if (m_buffer.capacity() > kCompactAbove) {
+            m_buffer = std::string();
+        }
         m_buffer.clear();
         m_start = 0;
         m_scanFrom = 0;

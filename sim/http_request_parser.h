@@ -16,8 +16,12 @@ struct HttpRequest {
     std::string target;
     std::string version;
     std::vector<std::pair<std::string, std::string>> headers;
+    std::string head;  // the request line and headers exactly as received
     std::string body;
-    std::string raw;  // head and body exactly as received, for the exchange log
+
+    // Head and body exactly as received, for the exchange log; built only
+    // when asked for, so a request holds its body once.
+    std::string raw() const { return head + body; }
 };
 
 // A request that cannot be served. `raw` holds the bytes that were consumed or
@@ -31,7 +35,9 @@ using HttpParseEvent = std::variant<HttpRequest, HttpFramingError>;
 
 struct HttpParserLimits {
     std::size_t maxHeadBytes = 64 * 1024;
-    std::uint64_t maxBodyBytes = 64ULL * 1024 * 1024;
+    // No request of the protocol comes near it; parsing a body this large
+    // stays within milliseconds and a few megabytes.
+    std::uint64_t maxBodyBytes = 1024 * 1024;
 };
 
 // Frames HTTP/1.1 requests on one keep-alive connection by Content-Length.
@@ -56,6 +62,7 @@ class HttpRequestParser {
     bool stepBody(std::vector<HttpParseEvent>& events);
     void skipLeadingLineEnds();
     void dropBuffered(std::vector<HttpParseEvent>& events, std::string reason);
+    void takeBody(std::size_t length);
     void consume(std::size_t count);
     std::string_view pending() const;
 

@@ -5,10 +5,19 @@
 #include "sim/answer_faults.h"
 #include "sim/http_answer.h"
 #include "sim/http_request_check.h"
+#include "sim/xml_bounds.h"
 #include "sim/xml_tree.h"
 
 namespace kyr::sim {
 namespace {
+
+// The socket holds no more than this for us, so requests are taken in
+// slices of it: a client never makes the simulator buffer much.
+constexpr qint64 kReadChunk = 64 * 1024;
+// A client that sends requests but does not read its answers is no longer
+// read from once this much of its answers waits to go out; the kernel then
+// pushes back on the client.
+constexpr qint64 kUnsentAnswersBound = 1024 * 1024;
 
 QByteArray bytesOf(const std::string& text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
@@ -29,7 +38,10 @@ SimConnection::SimConnection(QTcpSocket* socket, ServiceContext& context, QObjec
           m_context.log.record(QStringLiteral("tx"), m_peer, answer);
       }) {
     m_socket->setParent(this);
+    m_socket->setReadBufferSize(kReadChunk);
     connect(m_socket, &QTcpSocket::readyRead, this, &SimConnection::onReadyRead);
+    // Answers going out may be what reading waits for.
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &SimConnection::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &SimConnection::onDisconnected);
     m_context.state.note(QStringLiteral("connection from %1").arg(m_peer));
     // A peer that is gone before it was taken up sends no disconnected signal any more.
@@ -39,10 +51,25 @@ SimConnection::SimConnection(QTcpSocket* socket, ServiceContext& context, QObjec
 }
 
 void SimConnection::onReadyRead() {
-    const QByteArray bytes = m_socket->readAll();
-    if (m_closing) {
+    // Writing an answer can report bytes written at once; the requests of
+    // the chunk in hand come first.
+    if (m_reading) {
         return;
     }
+    m_reading = true;
+    while (!m_closing && m_socket->bytesAvailable() > 0 &&
+           m_writer.unsentBytes() <= kUnsentAnswersBound) {
+        // All of it: the socket reads on from the kernel only after a read
+        // has asked it for more than its buffer holds.
+        takeRequests(m_socket->readAll());
+    }
+    m_reading = false;
+    if (m_closing) {
+        m_socket->readAll();  // later requests are ignored
+    }
+}
+
+void SimConnection::takeRequests(const QByteArray& bytes) {
     auto events =
         m_parser.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     for (const auto& event : events) {
@@ -59,12 +86,21 @@ void SimConnection::onReadyRead() {
 }
 
 void SimConnection::handleRequest(const HttpRequest& request) {
-    m_context.log.record(QStringLiteral("rx"), m_peer, bytesOf(request.raw));
+    if (m_context.log.isOpen()) {
+        m_context.log.record(QStringLiteral("rx"), m_peer, bytesOf(request.raw()));
+    }
     if (const auto refusal = refusalReason(request)) {
         send(httpBadRequest(textOf(*refusal)));
         return;
     }
-    const auto document = parseXmlDocument(bytesOf(request.body));
+    // Read in place: the body is not copied again.
+    const auto body =
+        QByteArray::fromRawData(request.body.data(), static_cast<qsizetype>(request.body.size()));
+    if (const auto broken = brokenXmlBound(body)) {
+        send(httpBadRequest(QStringLiteral("body goes beyond a limit: ") + *broken));
+        return;
+    }
+    const auto document = parseXmlDocument(body);
     if (!document.root) {
         send(httpBadRequest(QStringLiteral("body is not well-formed XML: ") + document.error));
         return;

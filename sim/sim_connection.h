@@ -18,7 +18,9 @@ class SimConnection : public QObject {
     SimConnection(QTcpSocket* socket, ServiceContext& context, QObject* parent = nullptr);
 
   private:
+    // Reads while the client's unsent answers stay within a bound.
     void onReadyRead();
+    void takeRequests(const QByteArray& bytes);
     void onDisconnected();
     void handleRequest(const HttpRequest& request);
     void send(const QByteArray& httpAnswer);
@@ -29,6 +31,7 @@ class SimConnection : public QObject {
     HttpRequestParser m_parser;
     AnswerWriter m_writer;
     int m_answered = 0;
+    bool m_reading = false;  // inside onReadyRead
     bool m_closing = false;  // the last answer before --close-after is queued
 };
 

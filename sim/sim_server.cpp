@@ -1,6 +1,7 @@
 #include "sim/sim_server.h"
 
 #include <QTcpSocket>
+#include <limits>
 
 #include "sim/sim_connection.h"
 
@@ -11,8 +12,13 @@ SimServer::SimServer(const SimOptions& options, DeviceState::Report report, QObj
       m_options(options),
       m_state(std::move(report)),
       m_context{m_state, m_log, RouterSettings{options.accepted, options.faults.silentGroom},
-                options.faults} {
-    connect(&m_server, &QTcpServer::newConnection, this, &SimServer::acceptPending);
+                options.faults},
+      m_acceptor(
+          m_server, [this](qintptr descriptor) { takeConnection(descriptor); },
+          [this](const QString& line) { m_state.note(line); }) {
+    // The kernel cuts this down to the system's largest backlog, so a burst
+    // of connections is taken at once instead of waiting for resent SYNs.
+    m_server.setListenBacklogSize(std::numeric_limits<int>::max());
 }
 
 bool SimServer::start(QString* error) {
@@ -27,6 +33,7 @@ bool SimServer::start(QString* error) {
                      .arg(m_server.errorString());
         return false;
     }
+    m_acceptor.start();
     return true;
 }
 
@@ -38,10 +45,12 @@ QString SimServer::listeningLine() const {
     return QStringLiteral("kyr-sim listening on %1:%2").arg(host).arg(m_server.serverPort());
 }
 
-void SimServer::acceptPending() {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        new SimConnection(socket, m_context, this);
-    }
+void SimServer::takeConnection(qintptr descriptor) {
+    auto* socket = new QTcpSocket;
+    socket->setSocketDescriptor(descriptor);
+    // Told once the socket's descriptor is closed, which its destructor does.
+    connect(socket, &QObject::destroyed, &m_acceptor, &ConnectionAcceptor::descriptorFreed);
+    new SimConnection(socket, m_context, this);
 }
 
 }  // namespace kyr::sim

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTcpServer>
 
+#include "sim/connection_acceptor.h"
 #include "sim/device_state.h"
 #include "sim/exchange_log.h"
 #include "sim/service_context.h"
@@ -24,13 +25,14 @@ class SimServer : public QObject {
     QString listeningLine() const;
 
   private:
-    void acceptPending();
+    void takeConnection(qintptr descriptor);
 
     SimOptions m_options;
     DeviceState m_state;
     ExchangeLog m_log;
     ServiceContext m_context;
     QTcpServer m_server;
+    ConnectionAcceptor m_acceptor;
 };
 
 }  // namespace kyr::sim

@@ -1,5 +1,8 @@
 #include "config/ini_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
@@ -68,8 +71,9 @@ struct KeyValue {
     std::string_view value;
 };
 
-// Splits a "key=value" line at its first '='. The value may itself hold '='
-// and trailing blanks: it is returned whole, the caller decides what to trim.
+// Splits a "key=value" line at its first '='. The value may itself hold '=';
+// blanks (spaces and tabs) at both of its ends are not part of it, as the
+// profile routines this file format comes from read it.
 std::optional<KeyValue> SplitKeyLine(std::string_view line) {
     if (SectionName(line) || IsComment(line)) {
         return std::nullopt;
@@ -82,9 +86,7 @@ std::optional<KeyValue> SplitKeyLine(std::string_view line) {
     if (key.empty()) {
         return std::nullopt;
     }
-    auto value = line.substr(equals + 1);
-    value.remove_prefix(std::min(value.size(), value.find_first_not_of(kBlank)));
-    return KeyValue{key, value};
+    return KeyValue{key, TrimBlank(line.substr(equals + 1))};
 }
 
 // A line break inside a value would end its line and start a bogus one.
@@ -270,8 +272,11 @@ fs::path ResolveLink(const fs::path& path) {
     return path;
 }
 
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
 // A random name beside the target: same folder, so the rename stays on one
-// volume and is a single step.
+// volume and is a single step. The name is the target's, a dot, decimal
+// digits and ".tmp": RemoveLeftoverTemporaries knows it by that.
 fs::path UniqueTemporaryPath(const fs::path& target) {
     thread_local std::mt19937_64 engine{std::random_device{}()};
     fs::path candidate;
@@ -280,25 +285,46 @@ fs::path UniqueTemporaryPath(const fs::path& target) {
         fs::path name = target.filename();
         name += ".";
         name += std::to_string(engine());
-        name += ".tmp";
+        name += std::string(kTemporarySuffix);
         candidate = target.parent_path() / name;
     } while (fs::exists(candidate, error));
     return candidate;
 }
 
-std::error_code WriteNewFile(const fs::path& path, std::string_view bytes) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return LastSystemError();
+std::error_code Errno() {
+    return std::error_code(errno, std::generic_category());
+}
+
+std::error_code WriteAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            return Errno();
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-        return LastSystemError();
+    return {};
+}
+
+// The bytes reach the disk before the file gets its name: without the sync a
+// power cut right after the rename can leave the name on an empty file.
+std::error_code WriteNewFile(const fs::path& path, std::string_view bytes,
+                             const DurableSteps& steps) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return Errno();
     }
-    out.close();
-    return out.fail() ? LastSystemError() : std::error_code{};
+    std::error_code error = WriteAll(descriptor, bytes);
+    if (!error) {
+        error = steps.syncFile(descriptor);
+    }
+    if (::close(descriptor) != 0 && !error) {
+        error = Errno();
+    }
+    return error;
 }
 
 // The rename would replace a read-only file too (it needs only the folder's
@@ -352,10 +378,30 @@ IniLoadResult LoadIniDocument(const fs::path& path) {
     return {IniDocument::Parse(bytes), true, {}};
 }
 
+std::error_code SyncFileToDisk(int descriptor) {
+    return ::fsync(descriptor) == 0 ? std::error_code{} : Errno();
+}
+
+std::error_code SyncFolderToDisk(const fs::path& folder) {
+    const int descriptor =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return Errno();
+    }
+    std::error_code error = ::fsync(descriptor) == 0 ? std::error_code{} : Errno();
+    ::close(descriptor);
+    return error;
+}
+
 WriteResult ReplaceFileAtomically(const fs::path& path, std::string_view bytes) {
+    return ReplaceFileAtomically(path, bytes, DurableSteps{});
+}
+
+WriteResult ReplaceFileAtomically(const fs::path& path, std::string_view bytes,
+                                  const DurableSteps& steps) {
     const fs::path target = ResolveLink(path);
     const fs::path temporary = UniqueTemporaryPath(target);
-    std::error_code error = WriteNewFile(temporary, bytes);
+    std::error_code error = WriteNewFile(temporary, bytes, steps);
     if (!error) {
         error = CheckReplaceable(target);
     }
@@ -368,7 +414,45 @@ WriteResult ReplaceFileAtomically(const fs::path& path, std::string_view bytes) 
         fs::remove(temporary, ignored);
         return Failure(error);
     }
+    // The rename itself is durable once the folder is synced. The new file is
+    // in place already, so a folder that cannot be synced (some file systems
+    // do not support it) does not fail the save.
+    steps.syncFolder(target.parent_path());
     return {true, {}};
+}
+
+namespace {
+
+bool IsLeftoverName(std::string_view name, std::string_view target) {
+    if (!name.starts_with(target) || !name.ends_with(kTemporarySuffix)) {
+        return false;
+    }
+    name.remove_prefix(target.size());
+    name.remove_suffix(kTemporarySuffix.size());
+    return name.size() > 1 && name.front() == '.' &&
+           std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::size_t RemoveLeftoverTemporaries(const fs::path& path) {
+    const fs::path target = ResolveLink(path);
+    const std::string targetName = target.filename().string();
+    std::error_code error;
+    fs::directory_iterator entries(target.parent_path().empty() ? "." : target.parent_path(),
+                                   error);
+    std::vector<fs::path> leftovers;
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        if (IsLeftoverName(entries->path().filename().string(), targetName) &&
+            entries->is_regular_file(error) && !entries->is_symlink(error)) {
+            leftovers.push_back(entries->path());
+        }
+    }
+    std::size_t removed = 0;
+    for (const auto& leftover : leftovers) {
+        removed += fs::remove(leftover, error) ? 1U : 0U;
+    }
+    return removed;
 }
 
 }  // namespace kyr

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace kyr {
@@ -18,9 +20,10 @@ class IniDocument {
     static IniDocument Parse(std::string_view fileBytes);
 
     // The value of the first "key=value" line of the first "[section]" header
-    // that match, names compared without regard to ASCII case. Blank space
-    // around the section name, around the key and around '=' is not part of
-    // the names or the value; the rest of the value comes back whole.
+    // that match, names compared without regard to ASCII case. Blanks
+    // (spaces and tabs) around the section name, around the key and at both
+    // ends of the value are not part of the names or the value; blanks inside
+    // the value stay.
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
 
     // Stores "key=value" with every CR and LF of the value turned into a space:
@@ -66,11 +69,31 @@ struct IniLoadResult {
 
 IniLoadResult LoadIniDocument(const std::filesystem::path& path);
 
-// Writes bytes to a new file of a unique name in path's folder, hands them to
-// the system (the stream is flushed; nothing asks the disk to sync) and renames
-// the new file over path in one step. On any failure the new file is removed and
-// the old file at path stays as it was, byte for byte. A path taken by a folder
-// or by a file that may not be written is a failure.
+std::error_code SyncFileToDisk(int descriptor);
+std::error_code SyncFolderToDisk(const std::filesystem::path& folder);
+
+// The two syncs that make a replacement survive a power cut; tests put their
+// own in to see when they happen.
+struct DurableSteps {
+    std::function<std::error_code(int descriptor)> syncFile = SyncFileToDisk;
+    std::function<std::error_code(const std::filesystem::path& folder)> syncFolder =
+        SyncFolderToDisk;
+};
+
+// Writes bytes to a new file of a unique name in path's folder
+// ("NAME.DIGITS.tmp"), syncs it to disk, renames it over path in one step and
+// then syncs the folder, so that after a crash or a power cut path holds
+// either the old bytes or the new ones, whole. On any failure before the
+// rename (the file's sync included) the new file is removed and the old file
+// at path stays as it was, byte for byte. A path taken by a folder or by a
+// file that may not be written is a failure.
 WriteResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+WriteResult ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                  const DurableSteps& steps);
+
+// Removes the files that an interrupted ReplaceFileAtomically of path left
+// beside it: regular files named "NAME.DIGITS.tmp" after path's own name, and
+// nothing else. The number removed.
+std::size_t RemoveLeftoverTemporaries(const std::filesystem::path& path);
 
 }  // namespace kyr

@@ -5,6 +5,7 @@
 #include "requests/envelope.h"
 #include "requests/firmware.h"
 #include "text/text_rules.h"
+#include "text/xml_chars.h"
 #include "text/xml_escape.h"
 
 namespace kyr {
@@ -47,6 +48,66 @@ bool IsBlank(std::string_view boxText) {
 
 }  // namespace
 
+namespace {
+
+struct NamedId {
+    const std::string GroomIds::*id;
+    std::string_view message;
+};
+
+constexpr NamedId kCarriedIds[] = {
+    {&GroomIds::inLine,
+     "Please remove the control character from the Input Line ID for the "
+     "source service"},
+    {&GroomIds::inMux,
+     "Please remove the control character from the Input Mux ID for the "
+     "source service"},
+    {&GroomIds::inProgram,
+     "Please remove the control character from the Input Program ID for "
+     "the source service"},
+    {&GroomIds::outLine,
+     "Please remove the control character from the Output Line ID for the "
+     "destination service"},
+    {&GroomIds::outMux,
+     "Please remove the control character from the Output Mux ID for the "
+     "destination service"},
+    {&GroomIds::outProgram,
+     "Please remove the control character from the Output Program ID "
+     "for the destination service"},
+};
+
+constexpr NamedId kCarriedMirrorIds[] = {
+    {&GroomIds::mirrorLine,
+     "Please remove the control character from the Mirror Input Line ID "
+     "for the source service"},
+    {&GroomIds::mirrorMux,
+     "Please remove the control character from the Mirror Input Mux ID "
+     "for the source service"},
+    {&GroomIds::mirrorProgram,
+     "Please remove the control character from the Mirror Input "
+     "Program ID for the source service"},
+};
+
+// The first id, in box order, that no request could carry; the mirror ids
+// only when the redundancy block carries them.
+std::optional<std::string_view> ControlCharacterMessage(const GroomIds& ids) {
+    for (const NamedId& named : kCarriedIds) {
+        if (!XmlCanCarry(ids.*named.id)) {
+            return named.message;
+        }
+    }
+    if (ids.mirrorEnabled) {
+        for (const NamedId& named : kCarriedMirrorIds) {
+            if (!XmlCanCarry(ids.*named.id)) {
+                return named.message;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string_view> GroomValidationMessage(const GroomIds& ids) {
     if (IsBlank(ids.inLine)) {
         return "Please enter the Input Line ID for the source service";
@@ -66,7 +127,7 @@ std::optional<std::string_view> GroomValidationMessage(const GroomIds& ids) {
     if (IsBlank(ids.outProgram)) {
         return "Please enter the Output Program ID for the destination service";
     }
-    return std::nullopt;
+    return ControlCharacterMessage(ids);
 }
 
 std::string BuildGroomRequest(const GroomIds& ids, bool allOut, std::int16_t firmwareIndex,

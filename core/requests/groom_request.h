@@ -21,8 +21,10 @@ struct GroomIds {
 
 // The six checks of a splice in order (input line, mux, program of the source;
 // output line, mux, program of the destination): the message of the first id
-// that is empty after trimming, or nothing when all six are present. The
-// mirror ids are never checked.
+// that is empty after trimming. Then, in the same order and followed by the
+// three mirror ids when the mirror is enabled, the message of the first id
+// holding a character that no request can carry (see XmlCanCarry). Nothing
+// when the splice can be sent.
 std::optional<std::string_view> GroomValidationMessage(const GroomIds& ids);
 
 // The groom request body: "G1003" when allOut, else "G1002". The action-defs and

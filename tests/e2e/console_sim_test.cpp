@@ -21,17 +21,6 @@ using kyr::test::MessageBoxWatcher;
 
 namespace {
 
-// Eight services with ids of their own, so each splice row is told apart.
-std::filesystem::path EightServices() {
-    std::string file;
-    for (int n = 1; n <= 8; ++n) {
-        const std::string i = std::to_string(n);
-        file += "[Service_" + i + "]\r\nService_Name=Service " + i + "\r\nInput_Line_ID=1/" + i +
-                "i\r\nOutput_Line_ID=1/" + i + "o\r\nOutput_Pgm_ID=" + i + "\r\n";
-    }
-    return kyr::test::SettingsFileWith(file);
-}
-
 // Every request the simulator received, by request id, from its exchange log.
 QStringList ReceivedIds(const QString& logFile) {
     QFile file(logFile);
@@ -74,7 +63,8 @@ Sent SentAnswers(const QString& logFile) {
 class Session {
   public:
     explicit Session(const QStringList& flags)
-        : m_log(m_dir.filePath(QStringLiteral("exchanges.jsonl"))), m_console(EightServices()) {
+        : m_log(m_dir.filePath(QStringLiteral("exchanges.jsonl"))),
+          m_console(kyr::test::EightDistinctServices()) {
         m_started = m_sim.start(flags + QStringList{QStringLiteral("--log"), m_log});
     }
 

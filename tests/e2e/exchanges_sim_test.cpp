@@ -32,16 +32,6 @@ using kyr::test::ConsoleDriver;
 
 namespace {
 
-std::filesystem::path EightServices() {
-    std::string file;
-    for (int n = 1; n <= 8; ++n) {
-        const std::string i = std::to_string(n);
-        file += "[Service_" + i + "]\r\nService_Name=Service " + i + "\r\nInput_Line_ID=1/" + i +
-                "i\r\nOutput_Line_ID=1/" + i + "o\r\nOutput_Pgm_ID=" + i + "\r\n";
-    }
-    return kyr::test::SettingsFileWith(file);
-}
-
 struct LoggedText {
     QString direction;  // as the simulator saw it: rx = a request, tx = an answer
     QByteArray text;
@@ -78,7 +68,9 @@ QString Visible(QByteArray bytes) {
 
 class Session {
   public:
-    Session() : m_log(m_dir.filePath(QStringLiteral("sim.jsonl"))), m_console(EightServices()) {
+    Session()
+        : m_log(m_dir.filePath(QStringLiteral("sim.jsonl"))),
+          m_console(kyr::test::EightDistinctServices()) {
         // A made-up password the simulator expects, to see it masked everywhere.
         m_started = m_sim.start({QStringLiteral("--log"), m_log}, QStringLiteral("s3cret"));
     }

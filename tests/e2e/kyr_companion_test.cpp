@@ -25,16 +25,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("Se<r&t7");  // escaped on the wire: 14 bytes
 
-std::filesystem::path EightServices() {
-    std::string file;
-    for (int n = 1; n <= 8; ++n) {
-        const std::string i = std::to_string(n);
-        file += "[Service_" + i + "]\r\nService_Name=Service " + i + "\r\nInput_Line_ID=1/" + i +
-                "i\r\nOutput_Line_ID=1/" + i + "o\r\nOutput_Pgm_ID=" + i + "\r\n";
-    }
-    return kyr::test::SettingsFileWith(file);
-}
-
 // What the console shows after each step of the session.
 struct Seen {
     QStringList tx;  // the TX pane after login, after the sweep, after the mux switch
@@ -157,7 +147,7 @@ void KyrCompanionTest::initTestCase() {
                           QStringLiteral("127.0.0.1:%1").arg(sim.port()), QStringLiteral("--out"),
                           m_transcript}));
     {
-        ConsoleDriver console(EightServices());
+        ConsoleDriver console(kyr::test::EightDistinctServices());
         QVERIFY(console.connectTo(record.port()));
         m_live = RunSession(console);
     }
@@ -236,7 +226,7 @@ void KyrCompanionTest::serveAnswersTheConsoleAsTheSimulatorDid() {
                          QStringLiteral("127.0.0.1:0")}));
     Seen served;
     {
-        ConsoleDriver console(EightServices());
+        ConsoleDriver console(kyr::test::EightDistinctServices());
         QVERIFY(console.connectTo(serve.port()));
         served = RunSession(console);
     }

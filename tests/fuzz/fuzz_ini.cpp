@@ -61,8 +61,8 @@ bool IsStorableKey(std::string_view key) {
     return !key.empty() && key.front() != ';' && key.front() != '#' && IsStorableName(key);
 }
 
-// What reading the stored value gives: line breaks became spaces, blank space
-// after '=' is not part of a value.
+// What reading the stored value gives: line breaks became spaces, blanks at
+// both ends are not part of a value.
 std::string ValueAsRead(std::string_view value) {
     std::string out(value);
     for (char& c : out) {
@@ -71,7 +71,10 @@ std::string ValueAsRead(std::string_view value) {
         }
     }
     const auto first = out.find_first_not_of(" \t");
-    return first == std::string::npos ? std::string() : out.substr(first);
+    if (first == std::string::npos) {
+        return {};
+    }
+    return out.substr(first, out.find_last_not_of(" \t") - first + 1);
 }
 
 // The file's lines, each with its own line end ('\n' or "\r\n"; none on a last

@@ -344,7 +344,7 @@ void CheckFraming(std::string_view host, std::string_view port, const std::strin
     FUZZ_CHECK(request->version == "HTTP/1.1");
     FUZZ_CHECK(request->headers.size() == 8);
     FUZZ_CHECK(request->body == body);
-    FUZZ_CHECK(request->raw == framed);
+    FUZZ_CHECK(request->raw() == framed);
 
     const auto clean = [](std::string_view text) {
         std::string kept;

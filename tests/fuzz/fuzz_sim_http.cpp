@@ -78,10 +78,10 @@ void CheckRequest(const HttpRequest& request) {
     FUZZ_CHECK(!request.target.empty());
     FUZZ_CHECK(request.version.size() == 8 && request.version.starts_with("HTTP/"));
     const std::string line = request.method + " " + request.target + " " + request.version + "\r\n";
-    FUZZ_CHECK(request.raw.starts_with(line));
-    FUZZ_CHECK(request.raw.ends_with(request.body));
-    FUZZ_CHECK(std::string_view(request.raw)
-                   .substr(0, request.raw.size() - request.body.size())
+    FUZZ_CHECK(request.raw().starts_with(line));
+    FUZZ_CHECK(request.raw().ends_with(request.body));
+    FUZZ_CHECK(std::string_view(request.raw())
+                   .substr(0, request.raw().size() - request.body.size())
                    .ends_with("\r\n\r\n"));
     // The simulator's own decision on a framed request never fails either.
     (void)kyr::sim::refusalReason(request);
@@ -94,7 +94,7 @@ bool SameEvent(const HttpParseEvent& a, const HttpParseEvent& b) {
     if (const auto* ra = std::get_if<HttpRequest>(&a)) {
         const auto& rb = std::get<HttpRequest>(b);
         return ra->method == rb.method && ra->target == rb.target && ra->version == rb.version &&
-               ra->headers == rb.headers && ra->body == rb.body && ra->raw == rb.raw;
+               ra->headers == rb.headers && ra->body == rb.body && ra->raw() == rb.raw();
     }
     const auto& ea = std::get<HttpFramingError>(a);
     const auto& eb = std::get<HttpFramingError>(b);
@@ -138,7 +138,7 @@ void CheckEventsFollowTheStream(std::string_view stream, const Run& run) {
     std::size_t at = 0;
     for (const auto& event : run.events) {
         const std::string& raw = std::holds_alternative<HttpRequest>(event)
-                                     ? std::get<HttpRequest>(event).raw
+                                     ? std::get<HttpRequest>(event).raw()
                                      : std::get<HttpFramingError>(event).raw;
         while (stream.substr(at, 2) == "\r\n") {
             at += 2;

@@ -53,7 +53,10 @@ QStringList Comparable(const QList<Received>& requests, const QString& peer) {
         }
         const QByteArray body = r.text.section(QStringLiteral("\r\n\r\n"), 1).toUtf8();
         const auto declared = length.match(r.text);
-        if (!declared.hasMatch() || declared.captured(1).toInt() != body.size()) {
+        // The log masks a login's password as "***", so that body's length
+        // is not the one sent; the others must match.
+        const bool masked = body.contains("password=\"***\"");
+        if (!declared.hasMatch() || (!masked && declared.captured(1).toInt() != body.size())) {
             texts << QStringLiteral("bad Content-Length: ") + r.text;
             continue;
         }

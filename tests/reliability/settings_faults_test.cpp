@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -27,6 +28,7 @@ class SettingsFaultsTest : public QObject {
     void consoleStartsOnAnySettingsFile_data();
     void consoleStartsOnAnySettingsFile();
     void killedSaveNeverDamagesTheFile();
+    void aStartRemovesOnlyTheLeftoversOfInterruptedSaves();
 };
 
 void SettingsFaultsTest::consoleStartsOnAnySettingsFile_data() {
@@ -83,6 +85,26 @@ void SettingsFaultsTest::killedSaveNeverDamagesTheFile() {
         QVERIFY(kyr::test::ReadFileBytes(path).size() > 8 * 4000);
     }
     QCOMPARE(kills, 40);
+}
+
+void SettingsFaultsTest::aStartRemovesOnlyTheLeftoversOfInterruptedSaves() {
+    const auto path = kyr::test::SettingsFileWith("[Service_1]\r\nService_Name=Kept\r\n");
+    const QDir folder(QString::fromStdU16String(path.parent_path().u16string()));
+    const QStringList leftovers{QStringLiteral("TestApp.ini.8411022951.tmp"),
+                                QStringLiteral("TestApp.ini.7.tmp")};
+    const QStringList others{QStringLiteral("TestApp.ini.bak"),
+                             QStringLiteral("TestApp.ini.x1.tmp"),
+                             QStringLiteral("Notes.txt.123.tmp")};
+    for (const auto& name : leftovers + others) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("half");
+    }
+    ConsoleDriver console(path);
+    QCOMPARE(console.text(QStringLiteral("txtName_0")), QStringLiteral("Kept"));
+    QStringList expected = others + QStringList{QStringLiteral("TestApp.ini")};
+    expected.sort();
+    QCOMPARE(folder.entryList(QDir::Files, QDir::Name), expected);
 }
 
 QTEST_MAIN(SettingsFaultsTest)

@@ -22,16 +22,6 @@ using kyr::test::ConsoleDriver;
 
 namespace {
 
-std::filesystem::path EightServices() {
-    std::string file;
-    for (int n = 1; n <= 8; ++n) {
-        const std::string i = std::to_string(n);
-        file += "[Service_" + i + "]\r\nService_Name=Studio feed " + i + "\r\nInput_Line_ID=1/" +
-                i + "i\r\nOutput_Line_ID=1/" + i + "o\r\nOutput_Pgm_ID=" + i + "\r\n";
-    }
-    return kyr::test::SettingsFileWith(file);
-}
-
 bool Fail(const char* what) {
     std::fprintf(stderr, "kyr-screenshots: %s\n", what);
     return false;
@@ -101,7 +91,7 @@ bool BinaryAnswer(ConsoleDriver& c, kyr::test::LoopbackPeer& peer) {
 
 bool MakeAll(const QString& folder) {
     kyr::sim::test::SimProcess sim;
-    ConsoleDriver c(EightServices());
+    ConsoleDriver c(kyr::test::EightDistinctServices("Studio feed "));
     if (!SweepAgainstTheSimulator(c, sim) || !Save(&c.window(), folder, "main-window.png")) {
         return false;
     }

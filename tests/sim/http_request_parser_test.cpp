@@ -131,7 +131,7 @@ TEST_P(FramingTable, GivesTheExpectedEvents) {
             EXPECT_EQ(request->body, c.events[i].text);
             EXPECT_EQ(request->method, "POST");
             EXPECT_EQ(request->target, "/xmlrq");
-            EXPECT_EQ(request->raw.substr(request->raw.size() - request->body.size()),
+            EXPECT_EQ(request->raw().substr(request->raw().size() - request->body.size()),
                       request->body);
         } else {
             const auto* error = std::get_if<HttpFramingError>(&events[i]);
@@ -159,7 +159,7 @@ TEST(HttpRequestParser, KeepsTheHeadersInOrder) {
     ASSERT_EQ(request.headers.size(), 8u);
     EXPECT_EQ(request.headers[5].first, "Accept");
     EXPECT_EQ(request.headers[5].second, "text/html, image/gif, image/jpeg, *; q=.2, */*; q=.2");
-    EXPECT_EQ(request.raw, kGood);
+    EXPECT_EQ(request.raw(), kGood);
 }
 
 TEST(HttpRequestParser, SkipsATooLargeBodyAndGoesOn) {

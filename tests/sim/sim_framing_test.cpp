@@ -153,7 +153,7 @@ class SimFramingTest : public QObject {
         QTest::newRow("random bytes") << random;
         QTest::newRow("head past 64 KiB") << QByteArray(70 * 1024, 'H');
         QTest::newRow("NULs") << QByteArray(4096, '\0');
-        QTest::newRow("body larger than 64 MiB declared")
+        QTest::newRow("body larger than 1 MiB declared")
             << QByteArray("POST /xmlrq HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\nxyz");
         QTest::newRow("deep nesting")
             << frameRequest(QByteArray(5000, 'x').replace("x", "<a>"), 8080);

@@ -58,6 +58,42 @@ class SimLogTest : public QObject {
         QVERIFY(sim.isHealthy());
     }
 
+    void aPasswordOfAnyLengthOrFormIsMasked_data() {
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray longPassword(70000, 'p');
+        QTest::newRow("70,000 characters") << loginBody("Admin", longPassword);
+        QTest::newRow("70,000 characters, no closing quote")
+            << loginBody("Admin", longPassword).replace(longPassword + '"', longPassword);
+        QTest::newRow("unquoted")
+            << loginBody("Admin", "").replace("password=\"\"", "password=" + longPassword);
+    }
+
+    void aPasswordOfAnyLengthOrFormIsMasked() {
+        QFETCH(QByteArray, body);
+        QTemporaryDir dir;
+        const QString logPath = dir.filePath(QStringLiteral("exchanges.jsonl"));
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--log"), logPath}));
+        SimClient client;
+        QVERIFY(client.connectTo(sim.port()));
+        client.send(frameRequest(body, sim.port()));
+        QVERIFY(client.readAnswer());
+        const auto lines = logLines(logPath);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0]
+                    .value(QStringLiteral("text"))
+                    .toString()
+                    .contains(QStringLiteral("password=\"***")) ||
+                lines[0]
+                    .value(QStringLiteral("text"))
+                    .toString()
+                    .contains(QStringLiteral("password=***")));
+        QFile file(logPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains(QByteArray(64, 'p')));
+        QVERIFY(sim.isHealthy());
+    }
+
   private:
     static QList<QJsonObject> logLines(const QString& path) {
         QFile file(path);

@@ -1,6 +1,9 @@
 #include "sim_process.h"
 
+#include <sys/resource.h>
+
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
@@ -21,6 +24,13 @@ bool SimProcess::start(const QStringList& flags, const QString& password) {
     m_process.setProgram(QStringLiteral(KYR_SIM_EXE));
     m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + flags);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    if (m_descriptorLimit > 0) {
+        const auto limit = static_cast<rlim_t>(m_descriptorLimit);
+        m_process.setChildProcessModifier([limit] {
+            const rlimit both{limit, limit};
+            setrlimit(RLIMIT_NOFILE, &both);
+        });
+    }
     m_process.start();
     if (!m_process.waitForStarted(kPatience)) {
         return false;
@@ -60,6 +70,31 @@ QString SimProcess::waitForLine(const QString& text, int timeoutMs) {
         }
         m_process.waitForReadyRead(100);
     }
+}
+
+qint64 SimProcess::memoryKiB(const char* key) const {
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const auto& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix)) {
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
+qint64 SimProcess::cpuTicks() const {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_process.processId()));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    // The fields after the command's closing bracket; utime and stime are the 12th and 13th.
+    const QByteArray text = stat.readAll();
+    const auto fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
 void SimProcess::takeOutput() {

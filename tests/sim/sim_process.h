@@ -21,6 +21,15 @@ class SimProcess {
     // Starts it with `--port 0` and the given flags, and the password a login
     // must carry in KYR_PASSWORD; reads the port off the first line.
     bool start(const QStringList& flags = {}, const QString& password = {});
+    // For the next start: at most this many open descriptors.
+    void setDescriptorLimit(int limit) { m_descriptorLimit = limit; }
+
+    qint64 processId() const { return m_process.processId(); }
+    // A "Vm..." figure of /proc/PID/status in KiB (VmHWM: the peak resident
+    // memory so far), or -1.
+    qint64 memoryKiB(const char* key) const;
+    // User and system CPU time used so far, in clock ticks.
+    qint64 cpuTicks() const;
 
     quint16 port() const { return m_port; }
     QString firstLine() const { return m_lines.value(0); }
@@ -41,6 +50,7 @@ class SimProcess {
     QByteArray m_errors;
     qsizetype m_nextLine = 1;
     quint16 m_port = 0;
+    int m_descriptorLimit = 0;  // none when 0
 };
 
 // Runs kyr-sim with `arguments` to its end; its exit code and output.

@@ -1,8 +1,11 @@
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include "sim/answer_faults.h"
 #include "sim/answer_xml.h"
+#include "sim/device_state.h"
 #include "sim/password_mask.h"
+#include "sim/xml_bounds.h"
 
 using namespace kyr::sim;
 
@@ -27,6 +30,15 @@ class SimUnitsTest : public QObject {
             R"(password="***" old-password="***")");
         row("cut off value", "password=\"abc\r\nrest", "password=\"***");
         row("no password", R"(<user name="password" />)", R"(<user name="password" />)");
+        row("unquoted", "password=abc def", "password=*** def");
+        row("unquoted before the tag's end", "<u password=abc/>", "<u password=***/>");
+        const QString longValue(70000, u'p');
+        QTest::newRow("70,000 characters")
+            << QStringLiteral("<u password=\"%1\" a=\"b\"/>").arg(longValue)
+            << QStringLiteral("<u password=\"***\" a=\"b\"/>");
+        QTest::newRow("70,000 characters, no closing quote")
+            << QStringLiteral("<u password=\"%1 a=\'b\'/>\r\n").arg(longValue)
+            << QStringLiteral("<u password=\"***");
     }
 
     void maskPasswords() {
@@ -83,6 +95,102 @@ class SimUnitsTest : public QObject {
         QVERIFY(shaped.startsWith(answer.start));
         QVERIFY(shaped.endsWith(answer.end));
         QCOMPARE(shaped.contains('\0'), badBytes);
+    }
+
+    void xmlBounds_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("broken");
+        const auto attributes = [](int count) {
+            QByteArray tag = "<r";
+            for (int index = 0; index < count; ++index) {
+                tag += " a" + QByteArray::number(index) + "=\"\"";
+            }
+            return tag + "/>";
+        };
+        const auto nested = [](int depth) {
+            return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+        };
+        QTest::newRow("64 attributes") << attributes(64) << QString();
+        QTest::newRow("65 attributes")
+            << attributes(65) << QStringLiteral("more than 64 attributes in one element");
+        QTest::newRow("= inside values is not counted")
+            << "<r a=\"" + QByteArray(200, '=') + "\" b='=>'/>" << QString();
+        QTest::newRow("4096 elements")
+            << "<r>" + QByteArray("<a/>").repeated(4095) + "</r>" << QString();
+        QTest::newRow("4097 elements") << "<r>" + QByteArray("<a/>").repeated(4096) + "</r>"
+                                       << QStringLiteral("more than 4096 elements");
+        QTest::newRow("depth 64") << nested(64) << QString();
+        QTest::newRow("depth 65") << nested(65) << QStringLiteral("elements nested deeper than 64");
+        QTest::newRow("siblings are not nesting")
+            << "<r>" + QByteArray("<a></a>").repeated(200) + "</r>" << QString();
+        QTest::newRow("markup in comments, CDATA, instructions is not counted")
+            << "<?xml version=\"1.0\"?><r><!--" + attributes(100) + "--><![CDATA[" +
+                   attributes(100) + "]]><?x " + attributes(100) + "?></r>"
+            << QString();
+        QTest::newRow("document type declaration")
+            << QByteArray("<!DOCTYPE r [<!ATTLIST r a CDATA 'x'>]><r/>")
+            << QStringLiteral("a document type declaration is not accepted");
+    }
+
+    void xmlBounds() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, broken);
+        QCOMPARE(brokenXmlBound(body).value_or(QString()), broken);
+    }
+
+    void theOldestSessionGoesFirst() {
+        QStringList lines;
+        DeviceState state([&lines](const QString& line) { lines.append(line); }, 3);
+        const Session first = state.openSession(QStringLiteral("Admin"));
+        const Session second = state.openSession(QStringLiteral("Admin"));
+        const Session third = state.openSession(QStringLiteral("Admin"));
+        QVERIFY(state.closeSession(second.sid));
+        const Session fourth = state.openSession(QStringLiteral("Admin"));
+        QVERIFY(state.session(first.sid));  // room was made by the logout
+        const Session fifth = state.openSession(QStringLiteral("Admin"));
+        QVERIFY(!state.session(first.sid));
+        QCOMPARE(lines.last(),
+                 QStringLiteral("login Admin: session %1, manager M-5").arg(fifth.sid));
+        QCOMPARE(
+            lines.at(lines.size() - 2),
+            QStringLiteral("session %1 ended: 3 sessions open, the oldest goes").arg(first.sid));
+        for (const auto& open : {third, fourth, fifth}) {
+            QCOMPARE(state.session(open.sid)->managerId, open.managerId);
+        }
+    }
+
+    void theSessionTableHolds4096() {
+        DeviceState state([](const QString&) {});
+        const Session first = state.openSession(QStringLiteral("Admin"));
+        Session second;
+        for (int login = 2; login <= 4096; ++login) {
+            const Session opened = state.openSession(QStringLiteral("Admin"));
+            second = login == 2 ? opened : second;
+        }
+        QVERIFY(state.session(first.sid));
+        state.openSession(QStringLiteral("Admin"));
+        QVERIFY(!state.session(first.sid));
+        QVERIFY(state.session(second.sid));
+    }
+
+    void echoedTextReadsBackAsItCame_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QByteArray("a&#xD;&#xA;b");
+        QTest::newRow("TAB") << QStringLiteral("a\tb") << QByteArray("a&#x9;b");
+        QTest::newRow("markup") << QStringLiteral("<&\">") << QByteArray("&lt;&amp;&quot;&gt;");
+    }
+
+    void echoedTextReadsBackAsItCame() {
+        QFETCH(QString, id);
+        QFETCH(QByteArray, written);
+        const QByteArray body = okAnswer(id).joined();
+        QVERIFY2(body.contains("<response id=\"" + written + "\" status=\"ok\">"), body);
+        QXmlStreamReader reader(body);
+        while (!reader.atEnd() && !reader.isStartElement()) {
+            reader.readNext();
+        }
+        QCOMPARE(reader.attributes().value(QStringLiteral("id")).toString(), id);
     }
 };
 

@@ -82,6 +82,16 @@ std::filesystem::path SettingsFileWith(const std::string& bytes) {
     return path;
 }
 
+std::filesystem::path EightDistinctServices(const std::string& namePrefix) {
+    std::string file;
+    for (int n = 1; n <= 8; ++n) {
+        const std::string i = std::to_string(n);
+        file += "[Service_" + i + "]\r\nService_Name=" + namePrefix + i + "\r\nInput_Line_ID=1/" +
+                i + "i\r\nOutput_Line_ID=1/" + i + "o\r\nOutput_Pgm_ID=" + i + "\r\n";
+    }
+    return SettingsFileWith(file);
+}
+
 std::string ReadFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream all;

@@ -44,6 +44,11 @@ std::filesystem::path TemporarySettingsPath();
 // A fresh settings path whose file holds exactly these bytes.
 std::filesystem::path SettingsFileWith(const std::string& bytes);
 
+// A settings file of eight services with ids of their own, so each splice row
+// is told apart: service n is named "<namePrefix>n", takes its input on
+// line 1/ni and puts it out on line 1/no, program n.
+std::filesystem::path EightDistinctServices(const std::string& namePrefix = "Service ");
+
 // The whole file, byte for byte.
 std::string ReadFileBytes(const std::filesystem::path& path);
 

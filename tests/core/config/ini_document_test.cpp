@@ -41,7 +41,7 @@ const GetCase kGetCases[] = {
     {"[S]\nk=v\n", "s", "K", "v"},
     {"[ S ]\nk=v", "S", "k", "v"},
     {"[S] ; remark\nk=v", "S", "k", "v"},
-    {"[S]\n \tk \t=\t v v \t\n", "S", "k", "v v \t"},
+    {"[S]\n \tk \t=\t v v \t\n", "S", "k", "v v"},
     {"[S]\nk=a=b\n", "S", "k", "a=b"},
     {"[S]\nk=\n", "S", "k", ""},
     {"[S]\nk\n", "S", "k", std::nullopt},

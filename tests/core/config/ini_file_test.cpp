@@ -40,8 +40,11 @@ std::vector<ReadCase> ReadCases() {
         {"only_some_keys.ini", "Service_2", "Service_Name", std::nullopt},
         {"only_some_keys.ini", "Service_2", "Input_Mux_ID", "0101"},
         {"empty_service_name.ini", "Service_1", "Service_Name", ""},
-        // The reader keeps what follows the blanks after '=', trailing spaces too.
-        {"spaces_and_tabs_in_values.ini", "Service_1", "Service_Name", "Sport\tHD   "},
+        // Blanks at both ends of a value go, those inside it stay.
+        {"spaces_and_tabs_in_values.ini", "Service_1", "Service_Name", "Sport\tHD"},
+        {"spaces_and_tabs_in_values.ini", "Service_1", "Input_Mux_ID", "00 0C"},
+        {"tab_at_both_ends_of_a_value.ini", "Service_1", "Input_Mux_ID", "77"},
+        {"tab_at_both_ends_of_a_value.ini", "Service_1", "Service_Name", "News\t24"},
         {"long_value_300_chars.ini", "Service_6", "Service_Name", ThreeHundredCharacters()},
     };
 }

@@ -84,12 +84,12 @@ std::vector<LoadCase> LoadCases() {
                           s.ServiceName = "";
                           s.InputLineId = "";
                       })},
-        // Spaces go, tabs stay; blanks right after '=' are not part of the value.
+        // Blanks at both ends of a value go, those inside it stay.
         {"spaces_and_tabs_in_values.ini", 1,
          DefaultsWith(1,
                       [](typService& s) {
                           s.ServiceName = "Sport\tHD";
-                          s.InputMuxId = "00 0C\t";
+                          s.InputMuxId = "00 0C";
                           s.InputPgmId = "102";
                           s.OutputLineId = "2/1o";
                       })},

@@ -132,5 +132,49 @@ TEST(SaveServices, AnOldLatin1FileIsSavedAsUtf8) {
     EXPECT_EQ(LoadServices(path)[0].ServiceName, "Caf\xC3\xA9 \xC3\x80 la carte");
 }
 
+// Blanks at the two ends of a value are read alike: a value saved with a tab
+// or a space at either end loads back without it, and loads the same again
+// after the next save.
+TEST(SaveServices, BlanksAtBothEndsOfAValueRoundTripAlike) {
+    struct Case {
+        std::string stored;
+        std::string loaded;
+    };
+    const std::vector<Case> cases = {
+        {"\t77\t", "77"},     {" 77 ", "77"},   {"\t 77 \t", "77"},
+        {"77\t\t", "77"},     {"\t\t77", "77"}, {"7\t7", "7\t7"},
+        {" \t7 7\t ", "7 7"}, {"\t", ""},       {"77", "77"},
+    };
+    ScratchFolder folder;
+    const auto path = folder / "TestApp.ini";
+    for (const auto& [stored, loaded] : cases) {
+        auto table = LoadServices(path);
+        table[2].InputMuxId = stored;
+        table[2].ServiceName = stored;
+        ASSERT_TRUE(SaveServices(path, table).ok);
+        const auto first = LoadServices(path);
+        EXPECT_EQ(first[2].InputMuxId, loaded) << testing::PrintToString(stored);
+        EXPECT_EQ(first[2].ServiceName, loaded) << testing::PrintToString(stored);
+        ASSERT_TRUE(SaveServices(path, first).ok);
+        EXPECT_EQ(LoadServices(path)[2].InputMuxId, loaded) << testing::PrintToString(stored);
+    }
+}
+
+TEST(SaveServices, AFileWithTabsAtBothEndsOfValuesLoadsTheSameAfterASave) {
+    ScratchFolder folder;
+    const auto path = folder / "TestApp.ini";
+    WriteBytes(path, FixtureBytes("tab_at_both_ends_of_a_value.ini"));
+    const auto before = LoadServices(path);
+    EXPECT_EQ(before[0].ServiceName, "News\t24");
+    EXPECT_EQ(before[0].InputMuxId, "77");
+    EXPECT_EQ(before[0].OutputPgmId, "5");
+    ASSERT_TRUE(SaveServices(path, before).ok);
+    EXPECT_NE(ReadBytes(path).find("\r\nInput_Mux_ID=77\r\n"), std::string::npos);
+    const auto after = LoadServices(path);
+    EXPECT_EQ(after[0].ServiceName, before[0].ServiceName);
+    EXPECT_EQ(after[0].InputMuxId, before[0].InputMuxId);
+    EXPECT_EQ(after[0].OutputPgmId, before[0].OutputPgmId);
+}
+
 }  // namespace
 }  // namespace kyr
