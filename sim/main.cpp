@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QTimer>
 #include <cstdio>
 
 #include "sim/sim_options.h"
@@ -14,6 +15,32 @@ void printLine(std::FILE* stream, const QString& line) {
     std::fflush(stream);
 }
 
+// The lines of what happens, written together once the event loop has done
+// what is ready: a burst of thousands of connections then costs one write
+// to the pipe, not one each, and no line waits longer than that turn.
+class EventLines {
+  public:
+    void print(const QString& line) {
+        m_pending += line.toUtf8();
+        m_pending += '\n';
+        if (!m_flushQueued) {
+            m_flushQueued = true;
+            QTimer::singleShot(0, [this] { flush(); });
+        }
+    }
+
+  private:
+    void flush() {
+        m_flushQueued = false;
+        std::fwrite(m_pending.constData(), 1, static_cast<std::size_t>(m_pending.size()), stdout);
+        std::fflush(stdout);
+        m_pending.clear();
+    }
+
+    QByteArray m_pending;
+    bool m_flushQueued = false;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -27,8 +54,9 @@ int main(int argc, char* argv[]) {
                   prefix + commandLine.message.trimmed());
         return commandLine.exitCode;
     }
+    EventLines lines;
     kyr::sim::SimServer server(*commandLine.options,
-                               [](const QString& line) { printLine(stdout, line); });
+                               [&lines](const QString& line) { lines.print(line); });
     QString error;
     if (!server.start(&error)) {
         printLine(stderr, QStringLiteral("kyr-sim: ") + error);
