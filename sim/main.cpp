@@ -44,6 +44,12 @@ class EventLines {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Qt's own event dispatcher rather than GLib's: with thousands of
+    // connections open, GLib's per-descriptor bookkeeping on every turn of
+    // the loop doubled the time a burst of connections kept a new one waiting.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) {
+        qputenv("QT_NO_GLIB", "1");
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kyr-sim"));
     const auto commandLine = kyr::sim::parseCommandLine(QCoreApplication::arguments(),
