@@ -56,8 +56,8 @@ for program in "$root"/usr/bin/*; do
     source "$1/usr/share/bash-completion/completions/$2"
     PATH=$1/usr/bin:$PATH
     COMP_WORDS=("$2" --he) COMP_CWORD=1 COMP_LINE="$2 --he" COMP_POINT=${#COMP_LINE}
-    spec=$(complete -p "$2")
-    function=${spec#*-F }
+    registration=$(complete -p "$2")
+    function=${registration#*-F }
     "${function%% *}" "$2" --he "$2"
     [ "${COMPREPLY[*]}" = "--help" ] || { echo "completion of --he: ${COMPREPLY[*]}"; exit 1; }
     command=$("$2" --help | sed -n "/^Commands:/,/^\$/{s/^  \([a-z][a-z-]*\) .*/\1/p}" | tail -n 1)

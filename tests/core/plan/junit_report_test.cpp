@@ -28,7 +28,7 @@ TEST(JUnitReport, OneSuitePerDeviceOneCasePerStep) {
     away.unreachable = true;
     away.unreachableReason = "Connection refused";
     const std::vector<JUnitSuite> suites = {{"rx-1", "2026-03-05T09:07:03", 3600, &good},
-                                            {"10.0.0.2:80", "2026-03-05T09:07:03", 1000, &bad},
+                                            {"127.0.0.1:8080", "2026-03-05T09:07:03", 1000, &bad},
                                             {"rx-3", "2026-03-05T09:07:04", 0, &away}};
     EXPECT_EQ(WriteJUnitReport("smoke", plan.steps, suites),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -41,18 +41,18 @@ TEST(JUnitReport, OneSuitePerDeviceOneCasePerStep) {
               "time=\"0.000\"/>\n"
               "    <testcase name=\"line 3: mux 1\" classname=\"smoke.rx-1\" time=\"0.002\"/>\n"
               "  </testsuite>\n"
-              "  <testsuite name=\"10.0.0.2:80\" tests=\"3\" failures=\"1\" errors=\"0\" "
+              "  <testsuite name=\"127.0.0.1:8080\" tests=\"3\" failures=\"1\" errors=\"0\" "
               "skipped=\"1\" time=\"0.001\" timestamp=\"2026-03-05T09:07:03\" "
-              "hostname=\"10.0.0.2:80\">\n"
-              "    <testcase name=\"line 1: login\" classname=\"smoke.10_0_0_2:80\" "
+              "hostname=\"127.0.0.1:8080\">\n"
+              "    <testcase name=\"line 1: login\" classname=\"smoke.127_0_0_1:8080\" "
               "time=\"0.001\"/>\n"
-              "    <testcase name=\"line 2: expect status ok\" classname=\"smoke.10_0_0_2:80\" "
+              "    <testcase name=\"line 2: expect status ok\" classname=\"smoke.127_0_0_1:8080\" "
               "time=\"0.000\">\n"
               "      <failure message=\"the answer's status is &quot;error&quot;, not "
               "&quot;ok&quot;\" type=\"step\">&lt;r a=&quot;1&quot;&gt;\xE2\x90\x80&amp;"
               "</failure>\n"
               "    </testcase>\n"
-              "    <testcase name=\"line 3: mux 1\" classname=\"smoke.10_0_0_2:80\" "
+              "    <testcase name=\"line 3: mux 1\" classname=\"smoke.127_0_0_1:8080\" "
               "time=\"0.000\">\n"
               "      <skipped message=\"not run: the plan stopped at line 3\"/>\n"
               "    </testcase>\n"
