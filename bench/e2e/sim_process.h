@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QProcess>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <cstdint>
+
+#include "e2e/peer_process.h"
 
 namespace kyr::bench {
 
@@ -14,16 +14,11 @@ class SimProcess {
     // Starts the simulator with "--port 0" and the extra flags; false when it
     // did not report its port within a few seconds.
     bool Start(const QStringList& extraFlags = {});
-    ~SimProcess();
 
-    std::uint16_t Port() const { return m_port; }
+    std::uint16_t Port() const { return m_peer.Port(); }
 
   private:
-    // Its output goes to a file: the simulator prints a line per request, and
-    // a pipe nobody reads while a measurement blocks would stall it.
-    QTemporaryFile m_output;
-    QProcess m_process;
-    std::uint16_t m_port = 0;
+    PeerProcess m_peer;
 };
 
 }  // namespace kyr::bench

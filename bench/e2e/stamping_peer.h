@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QProcess>
-#include <QTemporaryFile>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
+
+#include "e2e/peer_process.h"
 
 namespace kyr::bench {
 
@@ -19,18 +19,15 @@ class StampingPeer {
     // answersDir holds login.http and answer1.http .. answer8.http for the
     // Python answerer; kyr-sim answers for itself.
     bool Start(Kind kind, const std::filesystem::path& answersDir);
-    ~StampingPeer();
 
-    std::uint16_t Port() const { return m_port; }
+    std::uint16_t Port() const { return m_peer.Port(); }
     // The moments the requests arrived, in order, once at least `connections`
     // connections have been reported closed (the Python answerer reports a
     // connection's moments when it closes); empty after timeoutMs.
     std::vector<std::int64_t> Arrivals(int connections, int timeoutMs) const;
 
   private:
-    QTemporaryFile m_output;  // a file, not a pipe that nobody reads while measuring
-    QProcess m_process;
-    std::uint16_t m_port = 0;
+    PeerProcess m_peer;
 };
 
 }  // namespace kyr::bench
