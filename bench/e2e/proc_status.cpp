@@ -4,9 +4,10 @@
 #include <string>
 
 namespace kyr::bench {
+namespace {
 
-std::int64_t ProcStatusKb(std::string_view field) {
-    std::ifstream status("/proc/self/status");
+std::int64_t StatusFieldKb(const std::string& statusPath, std::string_view field) {
+    std::ifstream status(statusPath);
     std::string line;
     while (std::getline(status, line)) {
         if (line.size() > field.size() && line.compare(0, field.size(), field) == 0 &&
@@ -15,6 +16,16 @@ std::int64_t ProcStatusKb(std::string_view field) {
         }
     }
     return -1;
+}
+
+}  // namespace
+
+std::int64_t ProcStatusKb(std::string_view field) {
+    return StatusFieldKb("/proc/self/status", field);
+}
+
+std::int64_t ProcStatusKb(std::string_view field, std::int64_t pid) {
+    return StatusFieldKb("/proc/" + std::to_string(pid) + "/status", field);
 }
 
 }  // namespace kyr::bench

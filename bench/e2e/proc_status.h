@@ -9,4 +9,7 @@ namespace kyr::bench {
 // resident set, "VmRSS" the resident set now); -1 when it cannot be read.
 std::int64_t ProcStatusKb(std::string_view field);
 
+// The same figure of another process, from /proc/PID/status.
+std::int64_t ProcStatusKb(std::string_view field, std::int64_t pid);
+
 }  // namespace kyr::bench

@@ -17,6 +17,8 @@
 #include <future>
 #include <vector>
 
+#include "e2e/proc_status.h"
+
 namespace {
 
 constexpr int kExchanges = 2000;
@@ -174,20 +176,6 @@ bool Measure(quint16 port, Figures& f) {
     return true;
 }
 
-// The high-water mark of a process's resident memory, in kB (Linux); -1 unknown.
-qint64 PeakResidentKb(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').constFirst().toLongLong();
-        }
-    }
-    return -1;
-}
-
 Figures MedianOf(std::vector<Figures> rounds) {
     Figures m;
     std::sort(rounds.begin(), rounds.end(),
@@ -249,7 +237,7 @@ int main(int argc, char* argv[]) {
     const Figures via = MedianOf(v);
     bare.quit();
     bare.wait();
-    const qint64 peakKb = PeakResidentKb(record.processId());
+    const std::int64_t peakKb = kyr::bench::ProcStatusKb("VmHWM", record.processId());
     record.terminate();
     record.waitForFinished(10000);
     device.quit();

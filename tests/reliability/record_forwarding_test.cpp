@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kyr_process.h"
+#include "proc_status.h"
 #include "transcript/exchanges.h"
 #include "transcript/http_stream_framer.h"
 #include "transcript/transcript_reader.h"
@@ -108,20 +109,6 @@ QByteArray Sha256(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-// The high-water mark of a process's resident memory, in kB (Linux).
-qint64 PeakResidentKb(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').constFirst().toLongLong();
-        }
-    }
-    return -1;
-}
-
 // Both directions of one connection as the transcript holds them.
 struct RecordedSides {
     QByteArray tx;
@@ -177,7 +164,7 @@ void RecordForwardingTest::aFiftyMegabyteAnswerPassesUnchangedInBoundedMemory() 
     QVERIFY(QTest::qWaitFor([&] { return client.received.size() >= big.size(); }, 120000));
     QCOMPARE(client.received.size(), big.size());
     QCOMPARE(Sha256(client.received), Sha256(big));
-    const qint64 peakKb = PeakResidentKb(record.pid());
+    const qint64 peakKb = kyr::test::ProcessStatusKiB(record.pid(), "VmHWM");
     client.socket.disconnectFromHost();
     QCOMPARE(record.terminate(), 0);
 

@@ -7,6 +7,8 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include "proc_status.h"
+
 namespace kyr::sim::test {
 
 SimProcess::~SimProcess() {
@@ -73,17 +75,7 @@ QString SimProcess::waitForLine(const QString& text, int timeoutMs) {
 }
 
 qint64 SimProcess::memoryKiB(const char* key) const {
-    QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const auto& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix)) {
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
+    return kyr::test::ProcessStatusKiB(m_process.processId(), key);
 }
 
 qint64 SimProcess::cpuTicks() const {
