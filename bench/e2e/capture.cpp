@@ -1,5 +1,6 @@
 // The requests and answers the other stages replay: the console's own login and
 // sweep, relayed to kyr-sim and back, noted on the way.
+#include <memory>
 #include <mutex>
 
 #include "e2e/console_handle.h"
@@ -9,6 +10,16 @@
 #include "e2e/stages.h"
 
 namespace kyr::bench {
+
+ReplayPeer::Responder ReplayOf(const CapturedSweep& captured) {
+    auto next = std::make_shared<std::size_t>(0);
+    return [&captured, next](const std::string& request) {
+        if (request.find("id=\"G1000\"") != std::string::npos) {
+            return captured.loginAnswer;
+        }
+        return captured.groomAnswers[(*next)++ % captured.groomAnswers.size()];
+    };
+}
 
 bool CaptureSweep(const BenchContext& context, CapturedSweep& captured) {
     SimProcess sim;

@@ -26,16 +26,6 @@ constexpr int kTurns = 10;
 constexpr int kSweepsPerTurn = 40;
 constexpr double kDeafTargetNs = 100e6;
 
-ReplayPeer::Responder Replay(const CapturedSweep& captured) {
-    auto next = std::make_shared<std::size_t>(0);
-    return [&captured, next](const std::string& request) {
-        if (request.find("id=\"G1000\"") != std::string::npos) {
-            return captured.loginAnswer;
-        }
-        return captured.groomAnswers[(*next)++ % captured.groomAnswers.size()];
-    };
-}
-
 // The console's steps in the exchanges of whole sweeps (request k + 1 in
 // after answer k out).
 void AddSteps(const std::vector<Exchange>& exchanges, std::vector<double>& steps) {
@@ -57,7 +47,7 @@ bool Sweeps(ConsoleHandle& console, int count) {
 }
 
 void StepsWithAndWithoutRecording(const BenchContext& context, const CapturedSweep& captured) {
-    ReplayPeer peer(Replay(captured));
+    ReplayPeer peer(ReplayOf(captured));
     ConsoleHandle console(context.settingsPath);
     if (!console.ConnectTo(peer.Port()) || !console.LogIn()) {
         Progress("recording: the console did not log in");

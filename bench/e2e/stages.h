@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/replay_peer.h"
+
 namespace kyr::bench {
 
 struct BenchContext {
@@ -24,6 +26,10 @@ struct CapturedSweep {
 
 // Runs the console once against kyr-sim through a recording relay.
 bool CaptureSweep(const BenchContext& context, CapturedSweep& captured);
+
+// Answers as kyr-sim answered: the login answer to a login, the groom answers
+// in turn, for a peer that replays the captured sweep.
+ReplayPeer::Responder ReplayOf(const CapturedSweep& captured);
 
 // The console's own cost per sweep step, against a bare loopback client.
 void RunSweepStepStage(const BenchContext& context, const CapturedSweep& captured);

@@ -26,21 +26,6 @@ constexpr int kSweepsPerTurn = 40;
 constexpr int kTurnWarmSweeps = 5;  // after the others' turns, before the timed ones
 constexpr double kStepCostTargetNs = 200e3;
 
-bool IsLogin(const std::string& request) {
-    return request.find("id=\"G1000\"") != std::string::npos;
-}
-
-// Answers as kyr-sim answered: the login answer to a login, the groom answers in turn.
-ReplayPeer::Responder Replay(const CapturedSweep& captured) {
-    auto next = std::make_shared<std::size_t>(0);
-    return [&captured, next](const std::string& request) {
-        if (IsLogin(request)) {
-            return captured.loginAnswer;
-        }
-        return captured.groomAnswers[(*next)++ % captured.groomAnswers.size()];
-    };
-}
-
 // What one way of sweeping gave over its measured turns.
 struct Samples {
     std::vector<double> sweeps;  // first request out to last answer in
@@ -75,7 +60,7 @@ std::vector<double> StepsOf(const std::vector<Exchange>& exchanges, std::size_t 
 class ConsoleRunner {
   public:
     ConsoleRunner(const BenchContext& context, const CapturedSweep& captured)
-        : m_peer(Replay(captured)), m_console(context.settingsPath) {
+        : m_peer(ReplayOf(captured)), m_console(context.settingsPath) {
         m_ready = m_console.ConnectTo(m_peer.Port()) && m_console.LogIn();
         m_console.SelectAllRows();
     }
@@ -103,7 +88,7 @@ class PlainRunner {
   public:
     explicit PlainRunner(const CapturedSweep& captured)
         : m_captured(captured),
-          m_peer(Replay(captured)),
+          m_peer(ReplayOf(captured)),
           m_client(PlainSocket::ConnectLoopback(m_peer.Port())) {
         ReceivedMessage answer;
         m_ready = m_client.SendAll(captured.loginRequest) &&
@@ -136,7 +121,7 @@ class PlainRunner {
 class QtRunner : public QObject {
   public:
     explicit QtRunner(const CapturedSweep& captured)
-        : m_captured(captured), m_peer(Replay(captured)) {
+        : m_captured(captured), m_peer(ReplayOf(captured)) {
         connect(&m_socket, &QTcpSocket::readyRead, this, &QtRunner::OnReadyRead);
         m_socket.connectToHost(QStringLiteral("127.0.0.1"), m_peer.Port());
         m_ready = m_socket.waitForConnected(3000);
