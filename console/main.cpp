@@ -4,6 +4,7 @@
 #include "console/command_line.h"
 #include "console/main_window.h"
 #include "console/session_recorder.h"
+#include "console/startup_style.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
         std::fputs(text.constData(), commandLine.exitCode == 0 ? stdout : stderr);
         return commandLine.exitCode;
     }
+    kyr::ChooseStartupStyle(argc, argv);
     QApplication app(argc, argv);
     kyr::MainWindow window(kyr::MainWindow::DefaultSettingsPath());
     if (!commandLine.recordFile.isEmpty()) {

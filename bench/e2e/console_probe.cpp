@@ -15,6 +15,7 @@
 
 #include "console/main_window.h"
 #include "console/session_recorder.h"
+#include "console/startup_style.h"
 #include "e2e/console_handle.h"
 #include "e2e/event_wait.h"
 #include "e2e/first_paint.h"
@@ -113,6 +114,8 @@ int Sweeps(const std::filesystem::path& settings, std::uint16_t port, int count,
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // As kyr-console starts: its style chosen before the application exists.
+    kyr::ChooseStartupStyle(argc, argv);
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 2) {

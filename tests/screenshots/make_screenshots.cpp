@@ -12,6 +12,7 @@
 
 #include "console/exchanges_window.h"
 #include "console/session_recorder.h"
+#include "console/startup_style.h"
 #include "console_driver.h"
 #include "loopback_peer.h"
 #include "sim_process.h"
@@ -114,6 +115,7 @@ bool MakeAll(const QString& folder) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    kyr::ChooseStartupStyle(argc, argv);  // the look kyr-console starts with
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: kyr-screenshots OUT_FOLDER\n");

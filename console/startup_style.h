@@ -1,0 +1,15 @@
+#pragma once
+
+namespace kyr {
+
+// The console's look: Qt's built-in "Windows" style, the classic form the
+// window was laid out for (captions on the frame's border, sunken boxes),
+// unless the user asked for a style of their own with QT_STYLE_OVERRIDE or
+// -style. Call it before the QApplication is made, with the same arguments.
+void ChooseStartupStyle(int argc, const char* const argv[]);
+
+// Whether the command line names a style as Qt reads it: "-style NAME",
+// "-style=NAME", with one dash or two.
+bool StyleAskedOnCommandLine(int argc, const char* const argv[]);
+
+}  // namespace kyr
