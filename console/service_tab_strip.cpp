@@ -1,5 +1,6 @@
 #include "console/service_tab_strip.h"
 
+#include <QApplication>
 #include <QProxyStyle>
 
 namespace kyr {
@@ -25,7 +26,10 @@ class TabStripStyle : public QProxyStyle {
 
 ServiceTabStrip::ServiceTabStrip(QWidget* parent) : QTabWidget(parent) {
     auto* bar = new EvenTabBar(this);
-    auto* style = new TabStripStyle;
+    // On the application's own style: without a base named, a proxy style
+    // builds the platform's default style, and the tabs would be drawn unlike
+    // the rest of the window.
+    auto* style = new TabStripStyle(QApplication::style()->name());
     style->setParent(bar);  // lives as long as the bar that draws with it
     bar->setStyle(style);
     bar->setElideMode(Qt::ElideNone);
