@@ -46,14 +46,14 @@ class StartupStyleTest : public QObject {
             << QStringLiteral("fusion") << args({}) << QStringLiteral("fusion");
         QTest::newRow("override Fusion, capitalised")
             << QStringLiteral("Fusion") << args({}) << QStringLiteral("fusion");
-        QTest::newRow("-style fusion") << none << args({"-style", "fusion"})
-                                       << QStringLiteral("fusion");
-        QTest::newRow("-style=fusion") << none << args({"-style=fusion"})
-                                       << QStringLiteral("fusion");
-        QTest::newRow("--style fusion") << none << args({"--style", "fusion"})
-                                        << QStringLiteral("fusion");
-        QTest::newRow("-style without a name") << none << args({"-style"})
-                                               << QStringLiteral("windows");
+        QTest::newRow("-style fusion")
+            << none << args({"-style", "fusion"}) << QStringLiteral("fusion");
+        QTest::newRow("-style=fusion")
+            << none << args({"-style=fusion"}) << QStringLiteral("fusion");
+        QTest::newRow("--style fusion")
+            << none << args({"--style", "fusion"}) << QStringLiteral("fusion");
+        QTest::newRow("-style without a name")
+            << none << args({"-style"}) << QStringLiteral("windows");
         QTest::newRow("other toolkit options")
             << none << args({"-reverse"}) << QStringLiteral("windows");
     }
