@@ -1,6 +1,8 @@
 // Process start to the window painted and to the first status poll, for the
 // console (kyr-console-probe: kyr-console's own startup plus reports) and for a
-// bare Qt window, started in turn, each on the offscreen platform.
+// bare Qt window, started in turn, each on the offscreen platform. Two more
+// bare windows take their turns beside them, to show what is left between the
+// two: one in the console's style, one holding a TCP socket.
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -33,14 +35,24 @@ QMap<QString, qint64> ReadReport(const QByteArray& output) {
     return values;
 }
 
-bool StartOnce(const QString& program, const QStringList& arguments, Startup& into) {
+struct Program {
+    QString path;
+    QStringList arguments;
+    QString style;  // QT_STYLE_OVERRIDE, or empty for the one Qt or the program picks
+};
+
+bool StartOnce(const Program& program, Startup& into) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("QT_STYLE_OVERRIDE"));
+    if (!program.style.isEmpty()) {
+        environment.insert(QStringLiteral("QT_STYLE_OVERRIDE"), program.style);
+    }
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const std::int64_t start = NowNs();
-    process.start(program, arguments);
+    process.start(program.path, program.arguments);
     if (!process.waitForFinished(15000)) {
         process.kill();
         process.waitForFinished(3000);
@@ -58,15 +70,26 @@ bool StartOnce(const QString& program, const QStringList& arguments, Startup& in
     return true;
 }
 
+// A bare window beside the console: its time to the first paint, and the
+// console's against it.
+void PrintBesideRow(const std::string& figure, const Startup& console, const Startup& bare) {
+    PrintRow({figure, Millis(Median(bare.shownNs)), "-",
+              Cat({"console ", Times(Median(console.shownNs) / Median(bare.shownNs))}), "-", "-"});
+}
+
 }  // namespace
 
 std::int64_t RunStartupStage(const BenchContext& context) {
-    Progress("startup: console probe and bare Qt window, started in turn");
-    Startup console, bare;
-    const QString settings = QString::fromStdString(context.settingsPath.string());
+    Progress("startup: console probe and bare Qt windows, started in turn");
+    Startup console, bare, bareStyled, bareSocket;
+    const Program probe{
+        QString::fromUtf8(kProbePath), {QString::fromStdString(context.settingsPath.string())}, {}};
+    const Program bareWindow{QString::fromUtf8(kBareWindowPath), {}, {}};
+    const Program styledWindow{QString::fromUtf8(kBareWindowPath), {}, QStringLiteral("windows")};
+    const Program socketWindow{QString::fromUtf8(kBareSocketWindowPath), {}, {}};
     for (int i = 0; i < kRuns * context.repeats / 4 + 3; ++i) {
-        if (!StartOnce(QString::fromUtf8(kProbePath), {settings}, console) ||
-            !StartOnce(QString::fromUtf8(kBareWindowPath), {}, bare)) {
+        if (!StartOnce(probe, console) || !StartOnce(bareWindow, bare) ||
+            !StartOnce(styledWindow, bareStyled) || !StartOnce(socketWindow, bareSocket)) {
             Progress("a startup run failed");
             break;
         }
@@ -89,6 +112,9 @@ std::int64_t RunStartupStage(const BenchContext& context) {
               Millis(Median(console.shownNs) - Median(console.builtNs)),
               Cat({"bare Qt window ", Millis(Median(bare.shownNs) - Median(bare.builtNs))}), "-",
               "-", "-"});
+    PrintBesideRow("  bare Qt window in the console's style (QT_STYLE_OVERRIDE=windows)", console,
+                   bareStyled);
+    PrintBesideRow("  bare Qt window holding a QTcpSocket (loads Qt Network)", console, bareSocket);
     PrintRow({"Startup: process start to first status poll (500 ms timer)",
               Millis(Median(console.pollNs)),
               Cat({"bare window + timer ", Millis(Median(bare.pollNs))}),
