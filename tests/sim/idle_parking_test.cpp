@@ -40,8 +40,11 @@ class IdleParkingTest : public QObject {
   private slots:
     void aConnectionIsHandedOnWithItsBytesUnreadWhenItSpeaks() {
         std::optional<std::pair<int, QString>> taken;
-        IdleParking parking([&](int descriptor, const QString& peer) { taken = {descriptor, peer}; },
-                            [](const QString&) { QFAIL("nothing closed"); });
+        IdleParking parking(
+            [&](int descriptor, const QString& peer) {
+                taken = {descriptor, peer};
+            },
+            [](const QString&) { QFAIL("nothing closed"); });
         const Pair pair = MakePair();
         QVERIFY(parking.park(pair.near, QStringLiteral("peer A")));
         QTest::qWait(50);  // a turn of the loop with nothing to read hands nothing on
