@@ -60,7 +60,8 @@ void SessionStore::Append(Record&& record) {
 
 Record& SessionStore::NextSlot() {
     if (m_count > 0 && m_count >= m_bound.records) {
-        // Full by count: the oldest record goes and its slot takes the new one.
+        // Full by count: the oldest record goes and its slot takes the new one
+        // (every slot is in use then, so the next one is the oldest's).
         m_bytes -= Weight(m_slots[m_head]);
         m_head = SlotOf(1);
         --m_count;
