@@ -47,13 +47,16 @@ void ConnectionAcceptor::acceptAll() {
         const int descriptor = ::accept4(static_cast<int>(m_server.socketDescriptor()), nullptr,
                                          nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (descriptor >= 0) {
-            m_told = false;
             m_take(descriptor);
             continue;
         }
         const int error = errno;
         if (isLackOfResources(error)) {
             pause(error);
+        }
+        // Everything waiting was taken: a later lack is a new one, told anew.
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            m_told = false;
         }
         // Nothing more waiting (EAGAIN), or a peer gone before it was taken: done for now.
         if (error != ECONNABORTED && error != EINTR) {

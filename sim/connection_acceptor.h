@@ -14,8 +14,8 @@ namespace kyr::sim {
 // takes a failing accept for a passing trouble and tries again at once, so at
 // the descriptor limit it spins at full CPU for as long as the limit lasts.
 // Here such a failure pauses accepting: it is tried again after a short while
-// and whenever the owner says a descriptor was freed. The first failure of a
-// run of them is told once.
+// and whenever the owner says a descriptor was freed. A run of failures, up
+// to the moment nothing is left waiting, is told once.
 class ConnectionAcceptor : public QObject {
   public:
     using Take = std::function<void(qintptr descriptor)>;

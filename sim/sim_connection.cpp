@@ -29,11 +29,12 @@ QString textOf(const std::string& text) {
 
 }  // namespace
 
-SimConnection::SimConnection(QTcpSocket* socket, ServiceContext& context, QObject* parent)
+SimConnection::SimConnection(QTcpSocket* socket, QString peer, ServiceContext& context,
+                             QObject* parent)
     : QObject(parent),
       m_socket(socket),
       m_context(context),
-      m_peer(QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort())),
+      m_peer(std::move(peer)),
       m_writer(socket, context.faults, [this](const QByteArray& answer) {
           m_context.log.record(QStringLiteral("tx"), m_peer, answer);
       }) {
@@ -43,7 +44,6 @@ SimConnection::SimConnection(QTcpSocket* socket, ServiceContext& context, QObjec
     // Answers going out may be what reading waits for.
     connect(m_socket, &QTcpSocket::bytesWritten, this, &SimConnection::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &SimConnection::onDisconnected);
-    m_context.state.note(QStringLiteral("connection from %1").arg(m_peer));
     // A peer that is gone before it was taken up sends no disconnected signal any more.
     if (m_socket->state() == QAbstractSocket::UnconnectedState) {
         onDisconnected();

@@ -14,8 +14,10 @@ namespace kyr::sim {
 // complete, answers each in order and ends itself when the socket closes.
 class SimConnection : public QObject {
   public:
-    // Takes ownership of `socket`.
-    SimConnection(QTcpSocket* socket, ServiceContext& context, QObject* parent = nullptr);
+    // Takes ownership of `socket`; `peer` names it in notes and the log. Its
+    // arrival was told when it was accepted.
+    SimConnection(QTcpSocket* socket, QString peer, ServiceContext& context,
+                  QObject* parent = nullptr);
 
   private:
     // Reads while the client's unsent answers stay within a bound.

@@ -1,11 +1,32 @@
 #include "sim/sim_server.h"
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <QHostAddress>
 #include <QTcpSocket>
 #include <limits>
 
 #include "sim/sim_connection.h"
 
 namespace kyr::sim {
+namespace {
+
+// "ADDRESS:PORT" of a connected socket, as QTcpSocket's peer address gives it.
+QString peerName(int descriptor) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return QStringLiteral("(gone)");
+    }
+    const QHostAddress host(reinterpret_cast<const sockaddr*>(&address));
+    const quint16 port = address.ss_family == AF_INET6
+                             ? ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port)
+                             : ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    return QStringLiteral("%1:%2").arg(host.toString()).arg(port);
+}
+
+}  // namespace
 
 SimServer::SimServer(const SimOptions& options, DeviceState::Report report, QObject* parent)
     : QObject(parent),
@@ -15,7 +36,9 @@ SimServer::SimServer(const SimOptions& options, DeviceState::Report report, QObj
                 options.faults},
       m_acceptor(
           m_server, [this](qintptr descriptor) { takeConnection(descriptor); },
-          [this](const QString& line) { m_state.note(line); }) {
+          [this](const QString& line) { m_state.note(line); }),
+      m_parking([this](int descriptor, const QString& peer) { serveConnection(descriptor, peer); },
+                [this](const QString& peer) { closedUnheard(peer); }) {
     // The kernel cuts this down to the system's largest backlog, so a burst
     // of connections is taken at once instead of waiting for resent SYNs.
     m_server.setListenBacklogSize(std::numeric_limits<int>::max());
@@ -46,11 +69,25 @@ QString SimServer::listeningLine() const {
 }
 
 void SimServer::takeConnection(qintptr descriptor) {
+    const int fd = static_cast<int>(descriptor);
+    const QString peer = peerName(fd);
+    m_state.note(QStringLiteral("connection from %1").arg(peer));
+    if (!m_parking.park(fd, peer)) {
+        serveConnection(fd, peer);
+    }
+}
+
+void SimServer::serveConnection(int descriptor, const QString& peer) {
     auto* socket = new QTcpSocket;
     socket->setSocketDescriptor(descriptor);
     // Told once the socket's descriptor is closed, which its destructor does.
     connect(socket, &QObject::destroyed, &m_acceptor, &ConnectionAcceptor::descriptorFreed);
-    new SimConnection(socket, m_context, this);
+    new SimConnection(socket, peer, m_context, this);
+}
+
+void SimServer::closedUnheard(const QString& peer) {
+    m_state.note(QStringLiteral("connection from %1 closed").arg(peer));
+    m_acceptor.descriptorFreed();
 }
 
 }  // namespace kyr::sim

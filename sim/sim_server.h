@@ -7,6 +7,7 @@
 #include "sim/connection_acceptor.h"
 #include "sim/device_state.h"
 #include "sim/exchange_log.h"
+#include "sim/idle_parking.h"
 #include "sim/service_context.h"
 #include "sim/sim_options.h"
 
@@ -25,7 +26,11 @@ class SimServer : public QObject {
     QString listeningLine() const;
 
   private:
+    // Accepted: told, then parked until it speaks.
     void takeConnection(qintptr descriptor);
+    // It has bytes to read: from now on a connection object serves it.
+    void serveConnection(int descriptor, const QString& peer);
+    void closedUnheard(const QString& peer);
 
     SimOptions m_options;
     DeviceState m_state;
@@ -33,6 +38,7 @@ class SimServer : public QObject {
     ServiceContext m_context;
     QTcpServer m_server;
     ConnectionAcceptor m_acceptor;
+    IdleParking m_parking;
 };
 
 }  // namespace kyr::sim

@@ -7,6 +7,7 @@
 //   kyr-console-probe SETTINGS answer PORT BYTES    peak memory after one big answer
 //   kyr-console-probe SETTINGS sweeps PORT COUNT    resident memory around COUNT sweeps
 //   kyr-console-probe SETTINGS sweeps PORT COUNT full   the same once the session store is full
+#include <malloc.h>
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -66,6 +67,14 @@ void ReportStore(const kyr::SessionStore& store) {
     ReportValue("store_dropped", static_cast<std::int64_t>(store.Dropped()));
 }
 
+// What the allocator holds: in use by the program, and taken from the system.
+void ReportHeap(const std::string& when) {
+    const struct mallinfo2 info = mallinfo2();
+    ReportValue("heap_used_" + when,
+                static_cast<std::int64_t>((info.uordblks + info.hblkhd) / 1024));
+    ReportValue("heap_free_" + when, static_cast<std::int64_t>(info.fordblks / 1024));
+}
+
 bool SweepTimes(ConsoleHandle& console, int count) {
     for (int i = 0; i < count; ++i) {
         console.ClearArrivals();
@@ -97,6 +106,7 @@ int Sweeps(const std::filesystem::path& settings, std::uint16_t port, int count,
         }
     }
     ReportValue("rss_before", ProcStatusKb("VmRSS"));
+    ReportHeap("before");
     ReportStore(store);
     for (int done = 0; done < count; done += kReportEvery) {
         if (!SweepTimes(console, std::min(kReportEvery, count - done))) {
@@ -104,6 +114,7 @@ int Sweeps(const std::filesystem::path& settings, std::uint16_t port, int count,
         }
         ReportValue("rss_" + std::to_string(std::min(done + kReportEvery, count)),
                     ProcStatusKb("VmRSS"));
+        ReportHeap(std::to_string(std::min(done + kReportEvery, count)));
     }
     ReportValue("rss_after", ProcStatusKb("VmRSS"));
     ReportValue("records_after", static_cast<std::int64_t>(store.Size()));

@@ -1,7 +1,8 @@
 // Memory of the console in a process of its own (kyr-console-probe), so the
 // benchmark's own buffers do not count: the peak after one 10 MB and one 100 MB
 // answer from kyr-sim, and the resident set before and after 1,000 sweeps
-// against kyr-sim, with the session store filling and with it full.
+// against kyr-sim with the session store filling, and after 1,000 and 5,000
+// with it full.
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,6 +19,9 @@ constexpr qint64 kMegabyte = qint64(1) << 20;
 // The 100 MB answer may take at most three times its size over the idle console.
 constexpr double kHugeAnswerFactor = 3.0;
 constexpr int kSweeps = 1000;
+// With the store full: as many again five times over, to show the figure
+// stays flat rather than creeping slower than the tolerance.
+constexpr int kSweepsAtBound = 5000;
 // Allocator noise, far below what any leak per request would add over 8,000
 // requests (a 16-byte leak alone would be 125 kB).
 constexpr double kGrowthToleranceKb = 64;
@@ -84,7 +88,7 @@ QMap<QString, qint64> SweepProbe(const BenchContext& context, bool full) {
     }
     QStringList arguments = {QString::fromStdString(context.settingsPath.string()),
                              QStringLiteral("sweeps"), QString::number(sim.Port()),
-                             QString::number(kSweeps)};
+                             QString::number(full ? kSweepsAtBound : kSweeps)};
     if (full) {
         arguments.append(QStringLiteral("full"));
     }
@@ -117,7 +121,8 @@ void SweepGrowth(const BenchContext& context) {
     const auto full = SweepProbe(context, true);
     const double warm = static_cast<double>(full.value(QStringLiteral("rss_warm"), -1));
     const double atBound = static_cast<double>(full.value(QStringLiteral("rss_before"), -1));
-    const double later = static_cast<double>(full.value(QStringLiteral("rss_after"), -1));
+    const double later = static_cast<double>(full.value(QStringLiteral("rss_1000"), -1));
+    const double latest = static_cast<double>(full.value(QStringLiteral("rss_after"), -1));
     const qint64 records = full.value(QStringLiteral("store_records"), 0);
     const qint64 storeKb = full.value(QStringLiteral("store_kb"), 0);
     const bool reached = full.value(QStringLiteral("store_dropped"), 0) > 0;
@@ -132,14 +137,19 @@ void SweepGrowth(const BenchContext& context) {
          Cat({Megabytes(later), " after"}), Cat({Megabytes(atBound), " before"}),
          Kilobytes(later - atBound), "no growth (<= 64 kB)",
          Verdict(reached && atBound > 0 && later > 0 && later - atBound <= kGrowthToleranceKb)});
+    PrintRow(
+        {"Memory: RSS over 5,000 more sweeps with the store at its bound",
+         Cat({Megabytes(latest), " after"}), Cat({Megabytes(atBound), " before"}),
+         Kilobytes(latest - atBound), "no growth (<= 64 kB)",
+         Verdict(reached && atBound > 0 && latest > 0 && latest - atBound <= kGrowthToleranceKb)});
 }
 
 }  // namespace
 
 void RunMemoryStage(const BenchContext& context, std::int64_t barePeakKb) {
     Progress(
-        "memory: a 10 MB and a 100 MB answer, then 1,000 sweeps, each in a console process "
-        "of its own");
+        "memory: a 10 MB and a 100 MB answer, then 1,000 sweeps, then 5,000 with the store "
+        "full, each in a console process of its own");
     BigAnswerPeak(context, barePeakKb, 10);
     BigAnswerPeak(context, barePeakKb, 100);
     SweepGrowth(context);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <random>
 #include <string>
 
 namespace kyr {
@@ -103,6 +105,61 @@ TEST(SessionStore, FindsARecordByItsNumberWhileItIsKept) {
     EXPECT_EQ(store.IndexOfSeq(7), std::nullopt);  // never was
     EXPECT_EQ(store.IndexOfSeq(11), std::nullopt);
 }
+
+struct RingCase {
+    const char* name;
+    SessionStore::Bound bound;
+    std::size_t mostBytes;  // records of 0 to this many bytes
+    bool moved;
+};
+
+class SessionStoreRing : public ::testing::TestWithParam<RingCase> {};
+
+// Records of random sizes, so that the count bound, the byte bound, or both
+// drop records while the ring of slots fills, wraps and grows: the store must
+// keep exactly the records a plain queue under the same rules keeps.
+TEST_P(SessionStoreRing, KeepsWhatAPlainQueueKeeps) {
+    const RingCase& c = GetParam();
+    SessionStore store(c.bound);
+    std::deque<Record> expected;
+    std::size_t expectedBytes = 0;
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<std::size_t> size(0, c.mostBytes);
+    for (std::uint64_t seq = 1; seq <= 2000; ++seq) {
+        Record r = Rx(seq, std::string(size(random), static_cast<char>('a' + seq % 26)));
+        expectedBytes += r.data.size();
+        expected.push_back(r);
+        while (expected.size() > 1 &&
+               (expected.size() > c.bound.records || expectedBytes > c.bound.bytes)) {
+            expectedBytes -= expected.front().data.size();
+            expected.pop_front();
+        }
+        if (c.moved) {
+            store.Append(std::move(r));
+        } else {
+            store.Append(r);
+        }
+        ASSERT_EQ(store.Size(), expected.size()) << "after record " << seq;
+        ASSERT_EQ(store.Bytes(), expectedBytes) << "after record " << seq;
+        ASSERT_EQ(store.At(0).seq, expected.front().seq) << "after record " << seq;
+    }
+    EXPECT_EQ(store.Dropped(), 2000u - expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(store.At(i).seq, expected[i].seq);
+        ASSERT_EQ(store.At(i).data, expected[i].data);
+        ASSERT_EQ(store.IndexOfSeq(expected[i].seq), i);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SessionStoreRing,
+                         ::testing::Values(
+                             // name, {records, bytes}, most bytes, moved
+                             RingCase{"count_bound", {37, 1u << 30}, 40, false},
+                             RingCase{"byte_bound", {1000, 900}, 40, false},
+                             RingCase{"both_bounds", {50, 1200}, 60, false},
+                             RingCase{"both_bounds_moved", {50, 1200}, 60, true},
+                             RingCase{"records_bigger_than_the_byte_bound", {20, 30}, 80, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace kyr
