@@ -14,8 +14,8 @@ bool StyleAskedInEnvironment() {
     return !qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE");
 }
 
-}  // namespace
-
+// Whether the command line names a style as Qt reads it: "-style NAME",
+// "-style=NAME", with one dash or two.
 bool StyleAskedOnCommandLine(int argc, const char* const argv[]) {
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
@@ -32,6 +32,8 @@ bool StyleAskedOnCommandLine(int argc, const char* const argv[]) {
     }
     return false;
 }
+
+}  // namespace
 
 void ChooseStartupStyle(int argc, const char* const argv[]) {
     if (StyleAskedInEnvironment() || StyleAskedOnCommandLine(argc, argv)) {

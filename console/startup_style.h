@@ -8,8 +8,4 @@ namespace kyr {
 // -style. Call it before the QApplication is made, with the same arguments.
 void ChooseStartupStyle(int argc, const char* const argv[]);
 
-// Whether the command line names a style as Qt reads it: "-style NAME",
-// "-style=NAME", with one dash or two.
-bool StyleAskedOnCommandLine(int argc, const char* const argv[]);
-
 }  // namespace kyr
