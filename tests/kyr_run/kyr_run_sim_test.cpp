@@ -1,12 +1,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTest>
 #include <QXmlStreamReader>
 
 #include "kyr_run_process.h"
 #include "loopback_peer.h"
+#include "refused_port.h"
 #include "sim_process.h"
 #include "transcript/transcript_reader.h"
 
@@ -49,15 +49,6 @@ QString FirstFailure(const KyrRun& run) {
         }
     }
     return {};
-}
-
-// A port nothing listens on: one a server just gave back.
-quint16 ClosedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
 }
 
 }  // namespace
@@ -226,7 +217,7 @@ void KyrRunSimTest::badUseExitsTwo() {
 void KyrRunSimTest::anUnreachableDeviceExitsTwo() {
     PlanFolder folder;
     const QString plan = folder.write(QStringLiteral("p.plan"), "login\n");
-    const quint16 port = ClosedPort();
+    const quint16 port = kyr::test::RefusedPort();
     const KyrRun run = RunKyr({QStringLiteral("run"), plan, QStringLiteral("--to"), Address(port)});
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.lines().value(0),
