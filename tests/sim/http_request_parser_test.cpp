@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_requests.h"
 #include "sim/http_request_check.h"
 #include "sim/http_request_parser.h"
 
@@ -13,16 +14,7 @@ namespace {
 
 // A request as the console frames it: nine header lines, an empty line, the body.
 std::string consoleRequest(const std::string& body) {
-    return "POST /xmlrq HTTP/1.1\r\n"
-           "Content-Type: text/xml\r\n"
-           "Cache-Control: no-cache\r\n"
-           "Pragma: no-cache\r\n"
-           "User-Agent: Java/1.6.0_26\r\n"
-           "Host: 127.0.0.1:8080\r\n"
-           "Accept: text/html, image/gif, image/jpeg, *; q=.2, */*; q=.2\r\n"
-           "Connection: keep-alive\r\n"
-           "Content-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
+    return test::FramedRequest(body, "127.0.0.1:8080");
 }
 
 std::string withHeaders(const std::string& headers, const std::string& body) {

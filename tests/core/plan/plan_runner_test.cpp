@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_requests.h"
 #include "plan/plan_parser.h"
 
 namespace kyr {
@@ -106,17 +107,7 @@ TEST(PlanRunner, LoginGoesOutFramedAsTheConsoleWritesIt) {
         "  <user name=\"Admin\" password=\"pw\" authentication=\"embedded\" />\r\n"
         "</request>\r\n"
         "\r\n";
-    EXPECT_EQ(link.sent[0],
-              "POST /xmlrq HTTP/1.1\r\n"
-              "Content-Type: text/xml\r\n"
-              "Cache-Control: no-cache\r\n"
-              "Pragma: no-cache\r\n"
-              "User-Agent: Java/1.6.0_26\r\n"
-              "Host: 127.0.0.1:8080\r\n"
-              "Accept: text/html, image/gif, image/jpeg, *; q=.2, */*; q=.2\r\n"
-              "Connection: keep-alive\r\n"
-              "Content-Length: " +
-                  std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(link.sent[0], test::FramedRequest(body, "127.0.0.1:8080"));
     EXPECT_EQ(ExitCodeOf(run), 0);
     EXPECT_EQ(link.opens, 1);
 }
