@@ -11,18 +11,15 @@ import pathlib
 import sys
 import time
 
+from keepalive_sweep import sweep  # the same posting of bodies in order
+
 
 def main():
     port = int(sys.argv[1])
     bodies = [p.read_bytes() for p in sorted(pathlib.Path(sys.argv[2]).glob("*.xml"))]
     start = time.perf_counter()
     conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-    for body in bodies:
-        conn.request("POST", "/xmlrq", body=body, headers={"Content-Type": "text/xml"})
-        answer = conn.getresponse()
-        answer.read()
-        if answer.status != 200:
-            raise SystemExit(f"answer status {answer.status}")
+    sweep(conn, bodies)
     conn.close()
     print(f"{(time.perf_counter() - start) * 1e6:.0f}")
 
