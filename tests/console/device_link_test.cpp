@@ -117,15 +117,7 @@ void DeviceLinkTest::peerClosingShowsForOnePollThenClosed() {
     QStringList shown;
     peer.closeClient();
     // Each poll sets the label; record the sequence of texts it goes through.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const QString now = console.text(kStat);
-            if (shown.isEmpty() || shown.last() != now) {
-                shown.append(now);
-            }
-            return now == QStringLiteral("Closed");
-        }(),
-        5000);
+    QTRY_VERIFY_WITH_TIMEOUT(console.noteStatus(shown) == QStringLiteral("Closed"), 5000);
     QCOMPARE(shown, (QStringList{QStringLiteral("Connected"),
                                  QStringLiteral("Peer is closing the connection"),
                                  QStringLiteral("Closed")}));
@@ -159,15 +151,9 @@ void DeviceLinkTest::refusedPortShowsTheTcpErrorBox() {
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY2(box.text.startsWith(kPromptStart), qPrintable(box.text));
     QVERIFY2(box.text.endsWith(QStringLiteral(".  Error Number= 10061")), qPrintable(box.text));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const QString now = console.text(kStat);
-            if (shown.isEmpty() || shown.last() != now) {
-                shown.append(now);
-            }
-            return now == QStringLiteral("Closed") && shown.contains(QStringLiteral("Error"));
-        }(),
-        5000);
+    QTRY_VERIFY_WITH_TIMEOUT(console.noteStatus(shown) == QStringLiteral("Closed") &&
+                                 shown.contains(QStringLiteral("Error")),
+                             5000);
     QCOMPARE(boxes.seen().size(), 1);
 }
 
@@ -187,15 +173,9 @@ void DeviceLinkTest::unusablePortTextsReportAnErrorAndTheConsoleLivesOn() {
     QStringList shown;
     console.setText(QStringLiteral("txtPort"), portText);
     console.click(QStringLiteral("cmdConnect"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const QString now = console.text(kStat);
-            if (shown.isEmpty() || shown.last() != now) {
-                shown.append(now);
-            }
-            return shown.contains(QStringLiteral("Error")) && now == QStringLiteral("Closed");
-        }(),
-        5000);
+    QTRY_VERIFY_WITH_TIMEOUT(console.noteStatus(shown) == QStringLiteral("Closed") &&
+                                 shown.contains(QStringLiteral("Error")),
+                             5000);
     QCOMPARE(boxes.seen().size(), 1);
     QCOMPARE(boxes.seen().first().title, QStringLiteral("TCP ERROR"));
     QVERIFY(boxes.seen().first().text.startsWith(kPromptStart));
@@ -214,15 +194,9 @@ void DeviceLinkTest::anUnansweredConnectEndsTimedOut() {
     QStringList shown;
     console.setText(QStringLiteral("txtPort"), QString::number(silent.port()));
     console.click(QStringLiteral("cmdConnect"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const QString now = console.text(kStat);
-            if (shown.isEmpty() || shown.last() != now) {
-                shown.append(now);
-            }
-            return now == QStringLiteral("Closed") && shown.contains(QStringLiteral("Error"));
-        }(),
-        10000);
+    QTRY_VERIFY_WITH_TIMEOUT(console.noteStatus(shown) == QStringLiteral("Closed") &&
+                                 shown.contains(QStringLiteral("Error")),
+                             10000);
     // From the first poll after the click: connecting, then the error for one poll, then closed.
     shown = shown.mid(shown.indexOf(QStringLiteral("Connecting")));
     QCOMPARE(shown, (QStringList{QStringLiteral("Connecting"), QStringLiteral("Error"),

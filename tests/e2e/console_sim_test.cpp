@@ -224,15 +224,7 @@ void ConsoleSimTest::closedMidSweepShowsPeerClosingThenClosed() {
     s.selectAllRows();
     QStringList shown;
     c.click(QStringLiteral("cmbSplice"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const QString now = c.text(kStat);
-            if (shown.isEmpty() || shown.last() != now) {
-                shown.append(now);
-            }
-            return now == QStringLiteral("Closed");
-        }(),
-        kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(c.noteStatus(shown) == QStringLiteral("Closed"), kPatience);
     QVERIFY2(shown.contains(QStringLiteral("Peer is closing the connection")),
              qPrintable(shown.join(QLatin1Char('|'))));
     QVERIFY(!c.window().State().connected);

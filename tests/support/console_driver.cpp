@@ -24,6 +24,14 @@ ConsoleDriver::ConsoleDriver(std::filesystem::path settingsPath)
 
 ConsoleDriver::~ConsoleDriver() = default;
 
+QString ConsoleDriver::noteStatus(QStringList& shown) const {
+    const QString now = text(QStringLiteral("lblStat"));
+    if (shown.isEmpty() || shown.last() != now) {
+        shown.append(now);
+    }
+    return now;
+}
+
 QString ConsoleDriver::text(const QString& name) const {
     if (auto* box = find<QLineEdit>(name)) {
         return box->text();

@@ -33,6 +33,10 @@ class ConsoleDriver {
     // `count` more times: a quiet period counted in the console's own turns
     // (arrivals read, polls run), however slow the machine, not in time.
     bool waitForStatusPolls(int count);
+    // The status text (lblStat) now, added to `shown` when it differs from the
+    // last text there: a QTRY_ condition built on it follows the sequence of
+    // texts the status goes through.
+    QString noteStatus(QStringList& shown) const;
 
   private:
     std::unique_ptr<MainWindow> m_window;
