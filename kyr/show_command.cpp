@@ -1,65 +1,23 @@
 #include <QCommandLineParser>
+#include <cerrno>
+#include <cstring>
 
 #include "kyr/cli_support.h"
 #include "kyr/commands.h"
-#include "kyr/message_key.h"
+#include "kyr/show_printer.h"
 #include "kyr/transcript_input.h"
-#include "kyr/visible_text.h"
-#include "transcript/http_stream_framer.h"
 
 namespace kyr::cli {
 namespace {
 
-struct ShowOptions {
-    bool hex = false;
-    bool xml = false;
-    QString only;  // "", "tx" or "rx"
-};
-
-QByteArray Bytes(const std::string& s) {
-    return QByteArray::fromStdString(s);
-}
-
-// The id a record's bytes carry, when they hold a start tag to read it from.
-QString KeyNote(const QByteArray& data) {
-    const MessageKey key = data.contains("\r\n\r\n") ? KeyOfMessage(data) : KeyOfBody(data);
-    return key.element.isEmpty()
-               ? QString()
-               : QStringLiteral("  ") + key.element + QLatin1Char(' ') + key.Text();
-}
-
-void ShowRecord(const Record& r, std::int64_t previousUs, const ShowOptions& o) {
-    const QByteArray data = Bytes(r.data);
-    QString title = QStringLiteral("#%1  %2  +%3 ms  conn %4  %5")
-                        .arg(r.seq)
-                        .arg(QString::fromStdString(r.time))
-                        .arg(static_cast<double>(r.tUs - previousUs) / 1000.0, 0, 'f', 3)
-                        .arg(r.conn)
-                        .arg(QString::fromUtf8(DirectionText(r.dir).data()));
-    if (r.dir == Direction::Event) {
-        PrintLine(title + QStringLiteral("  ") + QString::fromStdString(r.event));
-        return;
+std::optional<Direction> OnlyOf(const QString& text) {
+    if (text == QStringLiteral("tx")) {
+        return Direction::Tx;
     }
-    PrintLine(title + QStringLiteral("  %1 B").arg(data.size()) + KeyNote(data));
-    for (const QString& line : VisibleLines(data)) {
-        PrintLine(QStringLiteral("  | ") + line);
+    if (text == QStringLiteral("rx")) {
+        return Direction::Rx;
     }
-    if (o.hex) {
-        for (const QString& row : HexRows(data)) {
-            PrintLine(QStringLiteral("  ") + row);
-        }
-    }
-    if (o.xml) {
-        const std::string_view body = HttpBodyOf(r.data);
-        const QString pretty =
-            PrettyXml(body.empty() ? data : QByteArray(body.data(), qsizetype(body.size())));
-        if (!pretty.isEmpty()) {
-            PrintLine(QStringLiteral("  xml:"));
-            for (const QString& line : pretty.split(QLatin1Char('\n'))) {
-                PrintLine(QStringLiteral("    ") + line);
-            }
-        }
-    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -68,9 +26,11 @@ int RunShow(const QStringList& arguments) {
     const QString command = arguments.value(0);
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
-        "Prints a transcript for a person: one block per record with its time, the time\n"
-        "since the record before, direction, length and request/response id, then the\n"
-        "exact text with CR, LF and control bytes made visible."));
+        "Prints a transcript for a person: a heading per segment (each recording in the\n"
+        "file: its device, tool and created time), then one block per record with its\n"
+        "time, the time since the record before, direction, length and request/response\n"
+        "id, then the exact text with CR, LF, control bytes and bytes that are not UTF-8\n"
+        "made visible (\\r, \\n, \\xNN)."));
     p.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The transcript."));
     p.addOptions({
         {QStringLiteral("hex"), QStringLiteral("Add offset/hex/ASCII rows to every block.")},
@@ -81,10 +41,11 @@ int RunShow(const QStringList& arguments) {
     if (const auto exit = ParseOrExplain(p, arguments)) {
         return *exit;
     }
+    const QString only = p.value(QStringLiteral("only"));
     const ShowOptions o{p.isSet(QStringLiteral("hex")), p.isSet(QStringLiteral("xml")),
-                        p.value(QStringLiteral("only"))};
-    if (!o.only.isEmpty() && o.only != QStringLiteral("tx") && o.only != QStringLiteral("rx")) {
-        return Fail(command, QStringLiteral("--only takes tx or rx, not '%1'").arg(o.only));
+                        OnlyOf(only)};
+    if (!only.isEmpty() && !o.only) {
+        return Fail(command, QStringLiteral("--only takes tx or rx, not '%1'").arg(only));
     }
     if (p.positionalArguments().size() != 1) {
         return Fail(command, QStringLiteral("one transcript FILE is needed"));
@@ -94,17 +55,21 @@ int RunShow(const QStringList& arguments) {
     if (!transcript) {
         return 2;
     }
-    const TranscriptHeader& h = transcript->header;
-    PrintLine(QStringLiteral("transcript %1: created %2 by %3, device %4, %5 records")
-                  .arg(path, QString::fromStdString(h.created), QString::fromStdString(h.tool),
-                       QString::fromStdString(h.device))
-                  .arg(transcript->records.size()));
-    std::int64_t previousUs = 0;
-    for (const Record& r : transcript->records) {
-        if (o.only.isEmpty() || o.only == QString::fromUtf8(DirectionText(r.dir).data())) {
-            ShowRecord(r, previousUs, o);
+    ShowPrinter printer(o, stdout);
+    printer.Line("transcript " + path.toStdString());
+    std::size_t records = 0;
+    for (std::size_t i = 0; i < transcript->segments.size(); ++i) {
+        const TranscriptSegment& s = transcript->segments[i];
+        printer.Segment(i + 1, s.headerLine, s.header);
+        for (const Record& r : s.records) {
+            printer.Show(r);
         }
-        previousUs = r.tUs;
+        records += s.records.size();
+    }
+    printer.Line(SegmentsSummary(path, transcript->segments.size(), records).toStdString());
+    if (!printer.Flush()) {
+        return Fail(command, QStringLiteral("cannot write the output: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     return 0;
 }

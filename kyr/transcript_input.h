@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "transcript/transcript_reader.h"
 
@@ -11,5 +13,22 @@ namespace kyr::cli {
 // stderr (file, line, what is wrong) and gives nothing; a file whose last
 // line was cut short is read up to it, with a warning saying so.
 std::optional<Transcript> LoadTranscript(const QString& command, const QString& path);
+
+// How a reader says which recordings of a file it uses. Segments are
+// numbered from 1 in file order.
+//
+// "segment 2 of 3 (line 5: device 127.0.0.1:8080, kyr record 0.0.25, created ...)"
+QString SegmentName(const Transcript& transcript, std::size_t number);
+// "FILE: all 3 segments" or "FILE: segment 2 of 3 (line 5: ...)"; number 0 is all.
+QString SegmentChoiceNote(const QString& path, const Transcript& transcript, std::size_t number);
+// "FILE: 2 segments, 7 records" (a closing line).
+QString SegmentsSummary(const QString& path, std::size_t segments, std::size_t records);
+
+// The segments chosen by a --segment N value (0: all). A number the file
+// does not have is reported on stderr, naming the file and how many it has.
+std::optional<std::vector<const TranscriptSegment*>> ChooseSegments(const QString& command,
+                                                                    const QString& path,
+                                                                    const Transcript& transcript,
+                                                                    std::size_t number);
 
 }  // namespace kyr::cli
