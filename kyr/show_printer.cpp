@@ -122,9 +122,10 @@ void ShowPrinter::ShowBytes(const Record& r) {
     }
     if (options_.xml) {
         const std::string_view body = HttpBodyOf(data);
-        const QString pretty = PrettyXml(
-            body.empty() ? bytes
-                         : QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size())));
+        const QString pretty =
+            PrettyXml(body.empty() ? bytes
+                                   : QByteArray::fromRawData(body.data(),
+                                                             static_cast<qsizetype>(body.size())));
         if (!pretty.isEmpty()) {
             Line("  xml:");
             for (const QString& line : pretty.split(QLatin1Char('\n'))) {
