@@ -6,6 +6,7 @@
 #include "kyr/commands.h"
 #include "kyr/show_printer.h"
 #include "kyr/transcript_input.h"
+#include "transcript/transcript_stream.h"
 
 namespace kyr::cli {
 namespace {
@@ -18,6 +19,47 @@ std::optional<Direction> OnlyOf(const QString& text) {
         return Direction::Rx;
     }
     return std::nullopt;
+}
+
+// Record by record, as they are read: memory stays bounded by the longest
+// line however long the file is. A bad line ends the output where it is,
+// with the error (file:line) on stderr and exit code 2.
+int ShowStream(const QString& command, const QString& path, const ShowOptions& o,
+               const TranscriptLimits& limits) {
+    TranscriptStream stream(limits);
+    if (!stream.Open(path.toStdString())) {
+        return Fail(command, QString::fromStdString(stream.Error().Text()));
+    }
+    ShowPrinter printer(o, stdout);
+    printer.Line("transcript " + path.toStdString());
+    std::size_t records = 0;
+    for (;;) {
+        switch (stream.Next()) {
+            case TranscriptStream::Item::Header:
+                printer.Segment(stream.SegmentNumber(), stream.HeaderLine(),
+                                stream.SegmentHeader());
+                continue;
+            case TranscriptStream::Item::Record:
+                printer.Show(stream.Current());
+                ++records;
+                continue;
+            case TranscriptStream::Item::Error:
+                printer.Flush();
+                return Fail(command, QString::fromStdString(stream.Error().Text()));
+            case TranscriptStream::Item::End:
+                break;
+        }
+        break;
+    }
+    printer.Line(SegmentsSummary(path, stream.SegmentNumber(), records).toStdString());
+    if (!printer.Flush()) {
+        return Fail(command, QStringLiteral("cannot write the output: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    if (stream.CutShort()) {
+        WarnCutShort(command, path);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -37,6 +79,7 @@ int RunShow(const QStringList& arguments) {
         {QStringLiteral("xml"), QStringLiteral("Add an indented copy of well-formed XML bodies.")},
         {QStringLiteral("only"), QStringLiteral("Show only tx or only rx records."),
          QStringLiteral("tx|rx")},
+        MaxLineOption(),
     });
     if (const auto exit = ParseOrExplain(p, arguments)) {
         return *exit;
@@ -50,28 +93,12 @@ int RunShow(const QStringList& arguments) {
     if (p.positionalArguments().size() != 1) {
         return Fail(command, QStringLiteral("one transcript FILE is needed"));
     }
-    const QString path = p.positionalArguments().constFirst();
-    const auto transcript = LoadTranscript(command, path);
-    if (!transcript) {
+    const auto limits = TranscriptLimitsOf(command, p);
+    if (!limits) {
         return 2;
     }
-    ShowPrinter printer(o, stdout);
-    printer.Line("transcript " + path.toStdString());
-    std::size_t records = 0;
-    for (std::size_t i = 0; i < transcript->segments.size(); ++i) {
-        const TranscriptSegment& s = transcript->segments[i];
-        printer.Segment(i + 1, s.headerLine, s.header);
-        for (const Record& r : s.records) {
-            printer.Show(r);
-        }
-        records += s.records.size();
-    }
-    printer.Line(SegmentsSummary(path, transcript->segments.size(), records).toStdString());
-    if (!printer.Flush()) {
-        return Fail(command, QStringLiteral("cannot write the output: %1")
-                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    return 0;
+    const QString path = p.positionalArguments().constFirst();
+    return ShowStream(command, path, o, *limits);
 }
 
 }  // namespace kyr::cli

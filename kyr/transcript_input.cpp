@@ -1,5 +1,8 @@
 #include "kyr/transcript_input.h"
 
+#include <cstdint>
+#include <string>
+
 #include "kyr/cli_support.h"
 #include "text/visible_bytes.h"
 
@@ -10,24 +13,93 @@ QString Visible(const std::string& text) {
     return QString::fromStdString(VisibleBytes(text));
 }
 
+// "4096", "64K", "256M", "1G" (binary multiples); nothing for anything else,
+// zero included, or a size too large to hold.
+std::optional<std::size_t> ParseByteSize(const std::string& text) {
+    std::size_t digits = 0;
+    std::uint64_t n = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+        if (n > (std::uint64_t{1} << 40)) {
+            return std::nullopt;
+        }
+        n = n * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+        ++digits;
+    }
+    const std::string unit = text.substr(digits);
+    unsigned shift = 0;
+    if (unit == "K" || unit == "k" || unit == "KiB") {
+        shift = 10;
+    } else if (unit == "M" || unit == "MiB") {
+        shift = 20;
+    } else if (unit == "G" || unit == "GiB") {
+        shift = 30;
+    } else if (!unit.empty()) {
+        return std::nullopt;
+    }
+    if (digits == 0 || n == 0 || n > (std::uint64_t{1} << (44 - shift))) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(n << shift);
+}
+
 QString Count(std::size_t n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
 }  // namespace
 
-std::optional<Transcript> LoadTranscript(const QString& command, const QString& path) {
-    TranscriptReadResult r = ReadTranscriptFile(path.toStdString());
+QCommandLineOption MaxLineOption() {
+    return {QStringLiteral("max-line"),
+            QStringLiteral("The longest transcript line to read (default 256M); a longer one is "
+                           "refused with its line number. K, M and G are 1024, 1024^2, 1024^3."),
+            QStringLiteral("SIZE")};
+}
+
+TranscriptLimits DefaultTranscriptLimits() {
+    TranscriptLimits limits;
+    limits.raiseHint = "--max-line SIZE raises it";
+    return limits;
+}
+
+std::optional<TranscriptLimits> TranscriptLimitsOf(const QString& command,
+                                                   const QCommandLineParser& parser) {
+    TranscriptLimits limits = DefaultTranscriptLimits();
+    const QString text = parser.value(QStringLiteral("max-line"));
+    if (text.isEmpty()) {
+        return limits;
+    }
+    if (const auto bytes = ParseByteSize(text.toStdString())) {
+        limits.maxLine = *bytes;
+        return limits;
+    }
+    Fail(command, QStringLiteral("--max-line takes a size such as 4096, 64K, 256M or 1G, not '%1'")
+                      .arg(text));
+    return std::nullopt;
+}
+
+std::optional<Transcript> LoadTranscript(const QString& command, const QString& path,
+                                         const TranscriptLimits& limits) {
+    TranscriptReadResult r = ReadTranscriptFile(path.toStdString(), limits);
     if (!r.ok) {
         Fail(command, QString::fromStdString(r.error.Text()));
         return std::nullopt;
     }
     if (r.transcript.cutShort) {
-        PrintError(command + QStringLiteral(": warning: ") + path +
-                   QStringLiteral(": the last line is cut short (the recording ended in it); "
-                                  "read up to the line before"));
+        WarnCutShort(command, path);
     }
     return std::move(r.transcript);
+}
+
+std::optional<Transcript> LoadTranscript(const QString& command, const QString& path,
+                                         const QCommandLineParser& parser) {
+    const auto limits = TranscriptLimitsOf(command, parser);
+    return limits ? LoadTranscript(command, path, *limits) : std::nullopt;
+}
+
+void WarnCutShort(const QString& command, const QString& path) {
+    PrintError(command + QStringLiteral(": warning: ") + path +
+               QStringLiteral(": the last line is cut short (the recording ended in it); "
+                              "read up to the line before"));
 }
 
 QString SegmentName(const Transcript& transcript, std::size_t number) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QString>
 #include <cstddef>
 #include <optional>
@@ -9,10 +11,29 @@
 
 namespace kyr::cli {
 
+// --max-line SIZE: the longest transcript line a command reads (default
+// 256M), for every command that reads transcripts.
+QCommandLineOption MaxLineOption();
+// The limits a parsed command line asks for (with the hint that names the
+// option); a bad SIZE is reported on stderr and gives nothing.
+std::optional<TranscriptLimits> TranscriptLimitsOf(const QString& command,
+                                                   const QCommandLineParser& parser);
+// The default limits, naming the option that raises them.
+TranscriptLimits DefaultTranscriptLimits();
+
 // Reads a transcript for a command. A file that is not one is reported on
 // stderr (file, line, what is wrong) and gives nothing; a file whose last
 // line was cut short is read up to it, with a warning saying so.
-std::optional<Transcript> LoadTranscript(const QString& command, const QString& path);
+std::optional<Transcript> LoadTranscript(
+    const QString& command, const QString& path,
+    const TranscriptLimits& limits = DefaultTranscriptLimits());
+
+// The same with the limits of a command line that has MaxLineOption().
+std::optional<Transcript> LoadTranscript(const QString& command, const QString& path,
+                                         const QCommandLineParser& parser);
+
+// The warning for a file whose last line was cut short.
+void WarnCutShort(const QString& command, const QString& path);
 
 // How a reader says which recordings of a file it uses. Segments are
 // numbered from 1 in file order.

@@ -44,6 +44,8 @@ class KyrShowTest : public QObject {
   private slots:
     void everySegmentHasItsHeadingAndNoRawBytes();
     void aFileCutShortInItsSecondSegmentIsShownUpToTheCut();
+    void longLinesAreRefusedWithTheLimitAndTheOption_data();
+    void longLinesAreRefusedWithTheLimitAndTheOption();
 
   private:
     QString write(const char* name, const QByteArray& text) {
@@ -81,6 +83,47 @@ void KyrShowTest::aFileCutShortInItsSecondSegmentIsShownUpToTheCut() {
     QVERIFY(run.out.endsWith(t + QStringLiteral(": 2 segments, 3 records\n")));
     QVERIFY2(run.err.contains(t + QStringLiteral(": the last line is cut short")),
              qPrintable(run.err));
+}
+
+void KyrShowTest::longLinesAreRefusedWithTheLimitAndTheOption_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QByteArray text(kTwoSegments);
+    text.insert(text.indexOf("/0EK\"") + 5, ",\"pad\":\"" + QByteArray(2000, 'p') + '"');
+    const QString t = write("long.jsonl", text);
+    const QString limit = QStringLiteral(
+        ":3: the line is longer than 1024 bytes, the longest "
+        "this reader takes (--max-line SIZE raises it)");
+    QTest::newRow("show") << QStringList{QStringLiteral("show"), QStringLiteral("--max-line"),
+                                         QStringLiteral("1K"), t}
+                          << QStringLiteral("kyr show: ") + t + limit;
+    QTest::newRow("diff") << QStringList{QStringLiteral("diff"), QStringLiteral("--max-line"),
+                                         QStringLiteral("1K"), t, t}
+                          << QStringLiteral("kyr diff: ") + t + limit;
+    QTest::newRow("serve /dev/zero")
+        << QStringList{QStringLiteral("serve"), QStringLiteral("/dev/zero"),
+                       QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}
+        << QStringLiteral(
+               "kyr serve: /dev/zero:1: not a transcript: the first line is longer "
+               "than 1048576 bytes (1 MiB), where a header is a short line");
+    QTest::newRow("a size that is none")
+        << QStringList{QStringLiteral("show"), QStringLiteral("--max-line"), QStringLiteral("12q"),
+                       t}
+        << QStringLiteral(
+               "kyr show: --max-line takes a size such as 4096, 64K, 256M or 1G, "
+               "not '12q'");
+    QTest::newRow("raised, it reads")
+        << QStringList{QStringLiteral("show"), QStringLiteral("--max-line"), QStringLiteral("4K"),
+                       t}
+        << QString();
+}
+
+void KyrShowTest::longLinesAreRefusedWithTheLimitAndTheOption() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const auto run = runKyr(arguments);
+    QCOMPARE(run.exitCode, error.isEmpty() ? 0 : 2);
+    QCOMPARE(run.err.trimmed(), error);
 }
 
 }  // namespace
