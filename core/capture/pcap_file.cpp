@@ -2,6 +2,8 @@
 
 #include <pcap/pcap.h>
 
+#include <algorithm>
+
 namespace kyr::capture {
 
 struct PcapFile::Handle {
@@ -12,6 +14,23 @@ struct PcapFile::Handle {
         }
     }
 };
+
+namespace {
+
+// A broken or hostile file may carry any 64-bit time; a transcript's times
+// are ISO 8601 with four-digit years, so they are kept within 1970..9999.
+std::int64_t TimeUs(std::int64_t seconds, std::int64_t micros) {
+    constexpr std::int64_t kLastSecond = 253'402'300'799;  // 9999-12-31T23:59:59Z
+    if (seconds < 0) {
+        return 0;
+    }
+    if (seconds > kLastSecond) {
+        return kLastSecond * 1'000'000;
+    }
+    return seconds * 1'000'000 + std::clamp<std::int64_t>(micros, 0, 999'999);
+}
+
+}  // namespace
 
 PcapFile::PcapFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 PcapFile::~PcapFile() = default;
@@ -61,8 +80,7 @@ PcapFile::Step PcapFile::Next(Packet& packet, std::string& error) {
     const u_char* data = nullptr;
     switch (pcap_next_ex(handle_->pcap, &header, &data)) {
         case 1:
-            packet.timeUs = static_cast<std::int64_t>(header->ts.tv_sec) * 1'000'000 +
-                            static_cast<std::int64_t>(header->ts.tv_usec);
+            packet.timeUs = TimeUs(header->ts.tv_sec, header->ts.tv_usec);
             packet.bytes = std::string_view(reinterpret_cast<const char*>(data), header->caplen);
             packet.wireLength = header->len;
             return Step::Packet;
