@@ -40,6 +40,7 @@ int RunDiff(const QStringList& arguments) {
         {QStringLiteral("html"), QStringLiteral("Also write a side-by-side report to OUT."),
          QStringLiteral("out")},
     });
+    p.addOption(MaxLineOption());
     if (const auto exit = ParseOrExplain(p, arguments)) {
         return *exit;
     }
@@ -47,8 +48,8 @@ int RunDiff(const QStringList& arguments) {
     if (files.size() != 2) {
         return Fail(command, QStringLiteral("two transcripts A and B are needed"));
     }
-    const auto a = LoadTranscript(command, files[0]);
-    const auto b = a ? LoadTranscript(command, files[1]) : std::nullopt;
+    const auto a = LoadTranscript(command, files[0], p);
+    const auto b = a ? LoadTranscript(command, files[1], p) : std::nullopt;
     if (!a || !b) {
         return 2;
     }

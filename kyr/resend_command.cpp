@@ -151,6 +151,7 @@ int RunResend(const QStringList& arguments) {
          QStringLiteral("Wait at most MS milliseconds for each answer (default 5000)."),
          QStringLiteral("ms")},
     });
+    p.addOption(MaxLineOption());
     if (const auto exit = ParseOrExplain(p, arguments)) {
         return *exit;
     }
@@ -158,7 +159,7 @@ int RunResend(const QStringList& arguments) {
     if (!options) {
         return 2;
     }
-    const auto transcript = LoadTranscript(command, options->file);
+    const auto transcript = LoadTranscript(command, options->file, p);
     if (!transcript) {
         return 2;
     }

@@ -28,6 +28,7 @@ int RunServe(const QStringList& arguments) {
          QStringLiteral("'recorded' keeps the recorded delays before and between pieces."),
          QStringLiteral("recorded")},
     });
+    p.addOption(MaxLineOption());
     if (const auto exit = ParseOrExplain(p, arguments)) {
         return *exit;
     }
@@ -45,7 +46,7 @@ int RunServe(const QStringList& arguments) {
         return Fail(command,
                     listenText.isEmpty() ? QStringLiteral("--listen HOST:PORT is needed") : error);
     }
-    const auto transcript = LoadTranscript(command, p.positionalArguments().constFirst());
+    const auto transcript = LoadTranscript(command, p.positionalArguments().constFirst(), p);
     if (!transcript) {
         return 2;
     }
