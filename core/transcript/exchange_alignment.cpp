@@ -1,8 +1,8 @@
 #include "transcript/exchange_alignment.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 namespace kyr {
 namespace {
@@ -26,8 +26,8 @@ std::vector<AlignedStep> MyersPath(const Keys& a, std::size_t a0, std::size_t n,
     std::int32_t found = -1;
     for (std::int32_t d = 0; d <= max && found < 0; ++d) {
         for (std::int32_t k = -d; k <= d; k += 2) {
-            std::int32_t x = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1)
-                                                                            : at(k - 1) + 1;
+            std::int32_t x =
+                (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
             std::int32_t y = x - k;
             while (x < N && y < M &&
                    a[a0 + static_cast<std::size_t>(x)] == b[b0 + static_cast<std::size_t>(y)]) {
@@ -48,7 +48,9 @@ std::vector<AlignedStep> MyersPath(const Keys& a, std::size_t a0, std::size_t n,
     std::int32_t y = M;
     for (std::int32_t d = found; d > 0; --d) {
         const std::vector<std::int32_t>& prev = rounds[static_cast<std::size_t>(d - 1)];
-        const auto before = [&](std::int32_t k) { return prev[static_cast<std::size_t>(k + d - 1)]; };
+        const auto before = [&](std::int32_t k) {
+            return prev[static_cast<std::size_t>(k + d - 1)];
+        };
         const std::int32_t k = x - y;
         const bool down = k == -d || (k != d && before(k - 1) < before(k + 1));
         const std::int32_t pk = down ? k + 1 : k - 1;
