@@ -42,8 +42,10 @@ struct Case {
 
 TEST(XmlBounds, SaysWhichLimitABodyGoesBeyond) {
     const std::vector<Case> cases = {
-        {"a login answer", "<?xml version=\"1.0\"?><response id=\"G1000\" status=\"ok\">"
-                           "<session sid=\"1-5\" manager-id=\"M-1\" /></response>", ""},
+        {"a login answer",
+         "<?xml version=\"1.0\"?><response id=\"G1000\" status=\"ok\">"
+         "<session sid=\"1-5\" manager-id=\"M-1\" /></response>",
+         ""},
         {"64 attributes", WithAttributes(64), ""},
         {"65 attributes", WithAttributes(65), "more than 64 attributes in one element"},
         {"100,000 attributes", WithAttributes(100000), "more than 64 attributes in one element"},
