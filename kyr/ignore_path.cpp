@@ -33,8 +33,9 @@ std::optional<IgnorePath> IgnorePath::Parse(const QString& text, QString& error)
         p.anyDepth = true;
         rest = rest.startsWith(u'@') ? rest.mid(1) : rest;
         if (!IsName(rest)) {
-            error = QStringLiteral("--ignore %1: not an attribute name or a path such as "
-                                   "/response/@status")
+            error = QStringLiteral(
+                        "--ignore %1: not an attribute name or a path such as "
+                        "/response/@status")
                         .arg(text);
             return std::nullopt;
         }
@@ -52,8 +53,9 @@ std::optional<IgnorePath> IgnorePath::Parse(const QString& text, QString& error)
         ok = ok && (s == QStringLiteral("*") || IsName(s));
     }
     if (!ok) {
-        error = QStringLiteral("--ignore %1: not a path such as /response/@status, "
-                               "/response/session or //manager/@id")
+        error = QStringLiteral(
+                    "--ignore %1: not a path such as /response/@status, "
+                    "/response/session or //manager/@id")
                     .arg(text);
         return std::nullopt;
     }
