@@ -31,15 +31,19 @@ std::optional<ChosenExchanges> Load(const QString& command, const QString& path,
     return chosen;
 }
 
-// "exchange 3 G1002 add/groom: same", with each side's own place when the
-// alignment moved it: "exchange 9 G1002 add/groom (A 9, B 8): same".
+// "exchange 3 G1002 add/groom: same", with a side's own place where the
+// alignment moved it off the step's: "exchange 9 G1002 add/groom (B 8): same".
 QString ExchangeLine(const ExchangePair& p) {
+    QStringList moved;
+    if (p.numberA != 0 && p.numberA != p.number) {
+        moved << QStringLiteral("A %1").arg(p.numberA);
+    }
+    if (p.numberB != 0 && p.numberB != p.number) {
+        moved << QStringLiteral("B %1").arg(p.numberB);
+    }
     QString line = QStringLiteral("exchange %1 %2").arg(p.number).arg(p.label);
-    if ((p.numberA != 0 && p.numberA != p.number) || (p.numberB != 0 && p.numberB != p.number)) {
-        line += QStringLiteral(" (%1)").arg(
-            p.numberA == 0   ? QStringLiteral("B %1").arg(p.numberB)
-            : p.numberB == 0 ? QStringLiteral("A %1").arg(p.numberA)
-                             : QStringLiteral("A %1, B %2").arg(p.numberA).arg(p.numberB));
+    if (!moved.isEmpty()) {
+        line += QStringLiteral(" (") + moved.join(QStringLiteral(", ")) + u')';
     }
     return line + QStringLiteral(": ") + VerdictText(p.Result());
 }

@@ -93,7 +93,16 @@ std::vector<ExchangePair> CompareExchanges(const std::vector<Exchange>& a,
     const Side y = SideOf(b);
     std::vector<ExchangePair> pairs;
     CompareRules withSessions = rules;
-    for (const AlignedStep& s : AlignSequences(x.keys, y.keys)) {
+    std::vector<AlignedStep> steps = AlignSequences(x.keys, y.keys);
+    // Of the ways to pair a run of one key, the one whose requests match.
+    SettleRunsOfEqualKeys(steps, x.keys, y.keys, [&](std::size_t i, std::size_t j) {
+        withSessions.sessionA = x.sessions[i];
+        withSessions.sessionB = y.sessions[j];
+        return CompareMessages(QByteArray::fromStdString(a[i].request),
+                               QByteArray::fromStdString(b[j].request), withSessions)
+            .differences.empty();
+    });
+    for (const AlignedStep& s : steps) {
         ExchangePair p;
         p.number = static_cast<int>(pairs.size() + 1);
         if (s.a != AlignedStep::kNone) {

@@ -78,7 +78,77 @@ std::vector<AlignedStep> MyersPath(const Keys& a, std::size_t a0, std::size_t n,
     return path;
 }
 
+// The best pairing of a run's A and B indices (all of one key): as many
+// pairs as can be, and of those the most alike, by the textbook table.
+std::vector<AlignedStep> BestPairing(const std::vector<std::size_t>& xs,
+                                     const std::vector<std::size_t>& ys,
+                                     const std::function<bool(std::size_t, std::size_t)>& alike) {
+    const std::size_t n = xs.size();
+    const std::size_t m = ys.size();
+    constexpr int kPair = 1 << 16;  // a pair counts before any likeness
+    std::vector<std::vector<int>> f(n + 1, std::vector<int>(m + 1, 0));
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (std::size_t j = 1; j <= m; ++j) {
+            const int both = f[i - 1][j - 1] + kPair + (alike(xs[i - 1], ys[j - 1]) ? 1 : 0);
+            f[i][j] = std::max({f[i - 1][j], f[i][j - 1], both});
+        }
+    }
+    std::vector<AlignedStep> path;
+    std::size_t i = n;
+    std::size_t j = m;
+    while (i > 0 || j > 0) {
+        if (i > 0 && j > 0 &&
+            f[i][j] == f[i - 1][j - 1] + kPair + (alike(xs[i - 1], ys[j - 1]) ? 1 : 0)) {
+            path.push_back({xs[--i], ys[--j]});
+        } else if (j > 0 && (i == 0 || f[i][j] == f[i][j - 1])) {
+            path.push_back({AlignedStep::kNone, ys[--j]});
+        } else {
+            path.push_back({xs[--i], AlignedStep::kNone});
+        }
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
 }  // namespace
+
+void SettleRunsOfEqualKeys(std::vector<AlignedStep>& steps, const Keys& a, const Keys& b,
+                           const std::function<bool(std::size_t, std::size_t)>& alike,
+                           std::size_t maxRun) {
+    const auto key = [&](const AlignedStep& s) -> const std::string& {
+        return s.a != AlignedStep::kNone ? a[s.a] : b[s.b];
+    };
+    std::vector<AlignedStep> out;
+    out.reserve(steps.size());
+    for (std::size_t start = 0; start < steps.size();) {
+        std::size_t end = start + 1;
+        while (end < steps.size() && key(steps[end]) == key(steps[start])) {
+            ++end;
+        }
+        std::vector<std::size_t> xs;
+        std::vector<std::size_t> ys;
+        bool oneSided = false;
+        for (std::size_t k = start; k < end; ++k) {
+            oneSided =
+                oneSided || steps[k].a == AlignedStep::kNone || steps[k].b == AlignedStep::kNone;
+            if (steps[k].a != AlignedStep::kNone) {
+                xs.push_back(steps[k].a);
+            }
+            if (steps[k].b != AlignedStep::kNone) {
+                ys.push_back(steps[k].b);
+            }
+        }
+        if (oneSided && !xs.empty() && !ys.empty() && xs.size() <= maxRun && ys.size() <= maxRun) {
+            const std::vector<AlignedStep> best = BestPairing(xs, ys, alike);
+            out.insert(out.end(), best.begin(), best.end());
+        } else {
+            out.insert(out.end(), steps.begin() + static_cast<std::ptrdiff_t>(start),
+                       steps.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        start = end;
+    }
+    steps = std::move(out);
+}
 
 std::vector<AlignedStep> AlignSequences(const Keys& a, const Keys& b, std::size_t window) {
     window = std::max<std::size_t>(window, 2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,16 @@ struct AlignedStep {
 std::vector<AlignedStep> AlignSequences(const std::vector<std::string>& a,
                                         const std::vector<std::string>& b,
                                         std::size_t window = 512);
+
+// Among equal keys which ones pair up is open: "G G G" against "G G" has
+// three minimal alignments, and the first one found may pair a request with
+// its neighbour's. In each run of steps of one key that has steps of one
+// side only, this pairs as many as before but, of those ways, the one where
+// most pairs are `alike` (e.g. their requests compare the same). Runs longer
+// than maxRun on a side are left as they are (the work is maxRun^2 a run).
+void SettleRunsOfEqualKeys(std::vector<AlignedStep>& steps, const std::vector<std::string>& a,
+                           const std::vector<std::string>& b,
+                           const std::function<bool(std::size_t, std::size_t)>& alike,
+                           std::size_t maxRun = 64);
 
 }  // namespace kyr

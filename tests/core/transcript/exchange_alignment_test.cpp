@@ -165,5 +165,32 @@ TEST(ExchangeAlignment, SequencesWithNothingInCommonStayWellFormedAcrossWindows)
     EXPECT_EQ(steps.size(), 6000U);
 }
 
+// A sweep of grooms with the third one missing on B's side: among the
+// equally short alignments, the one that pairs each groom with its own.
+TEST(ExchangeAlignment, EqualKeysPairWithTheOnesMostAlike) {
+    const Keys a = {"login", "groom", "groom", "groom", "groom", "mux"};
+    const Keys b = {"login", "groom", "groom", "groom", "mux"};
+    // What each groom is about: A's rows 1 2 3 4, B's rows 1 2 4.
+    const std::vector<int> rowA = {0, 1, 2, 3, 4, 0};
+    const std::vector<int> rowB = {0, 1, 2, 4, 0};
+    auto steps = AlignSequences(a, b);
+    SettleRunsOfEqualKeys(steps, a, b,
+                          [&](std::size_t i, std::size_t j) { return rowA[i] == rowB[j]; });
+    ExpectWellFormed(a, b, steps);
+    EXPECT_EQ(steps,
+              (std::vector<AlignedStep>{{0, 0}, {1, 1}, {2, 2}, {3, kNone}, {4, 3}, {5, 4}}));
+    // Nothing alike: still as many pairs, nothing lost.
+    auto plain = AlignSequences(a, b);
+    SettleRunsOfEqualKeys(plain, a, b, [](std::size_t, std::size_t) { return false; });
+    ExpectWellFormed(a, b, plain);
+    EXPECT_EQ(Pairs(plain), 5U);
+    // A run longer than the bound is left as found.
+    auto bounded = AlignSequences(a, b);
+    const auto found = bounded;
+    SettleRunsOfEqualKeys(
+        bounded, a, b, [&](std::size_t i, std::size_t j) { return rowA[i] == rowB[j]; }, 2);
+    EXPECT_EQ(bounded, found);
+}
+
 }  // namespace
 }  // namespace kyr
