@@ -3,8 +3,9 @@
 namespace kyr::cli {
 
 std::optional<ChosenExchanges> ChooseSegments(const Transcript& t, int segment, QString& error) {
-    // One recording per file until the reader gives segments.
-    const std::vector<const std::vector<Record>*> segments{&t.records};
+    // A transcript made in memory may give its records alone: one segment.
+    const std::vector<TranscriptSegment> alone{{t.header, 1, t.records}};
+    const std::vector<TranscriptSegment>& segments = t.segments.empty() ? alone : t.segments;
     const auto count = static_cast<int>(segments.size());
     if (segment > count) {
         error = QStringLiteral("there is no segment %1: the file holds %2").arg(segment).arg(count);
@@ -13,7 +14,8 @@ std::optional<ChosenExchanges> ChooseSegments(const Transcript& t, int segment, 
     ChosenExchanges chosen;
     for (int i = 0; i < count; ++i) {
         if (segment == 0 || segment == i + 1) {
-            for (Exchange& e : ExchangesOf(*segments[static_cast<std::size_t>(i)])) {
+            // Each segment's conn numbers are its own: framed segment by segment.
+            for (Exchange& e : ExchangesOf(segments[static_cast<std::size_t>(i)].records)) {
                 chosen.exchanges.push_back(std::move(e));
             }
         }

@@ -18,8 +18,7 @@ using kyr::sim::test::SimProcess;
 namespace {
 
 // login, three grooms, a mux switch and the logout: six exchanges.
-const QByteArray kPlan =
-    "login\nexpect status ok\nsplice all-in 1>8 2>7 3>6\nmux 1\nlogout\n";
+const QByteArray kPlan = "login\nexpect status ok\nsplice all-in 1>8 2>7 3>6\nmux 1\nlogout\n";
 
 // Eight services with ids of their own, so each groom request is told apart.
 QByteArray EightDistinctServices() {
@@ -50,8 +49,9 @@ bool IsCleanText(const QByteArray& bytes) {
 }
 
 QString HttpMessage(const QString& firstLine, const QString& body) {
-    return firstLine + QStringLiteral("\r\nHost: 127.0.0.1:1\r\nContent-Length: %1\r\n\r\n")
-                           .arg(body.toUtf8().size()) +
+    return firstLine +
+           QStringLiteral("\r\nHost: 127.0.0.1:1\r\nContent-Length: %1\r\n\r\n")
+               .arg(body.toUtf8().size()) +
            body;
 }
 
@@ -75,7 +75,8 @@ bool WriteSession(const QString& path, const QList<std::pair<QString, QString>>&
         return writer.Append(r);
     };
     for (const auto& [request, answer] : exchanges) {
-        if (!add(kyr::Direction::Tx, HttpMessage(QStringLiteral("POST /xmlrq HTTP/1.1"), request)) ||
+        if (!add(kyr::Direction::Tx,
+                 HttpMessage(QStringLiteral("POST /xmlrq HTTP/1.1"), request)) ||
             !add(kyr::Direction::Rx, HttpMessage(QStringLiteral("HTTP/1.1 200 OK"), answer))) {
             return false;
         }
@@ -86,8 +87,8 @@ bool WriteSession(const QString& path, const QList<std::pair<QString, QString>>&
 
 // One recording of a small session: its own session values, a value that
 // changes from run to run (uptime) and the firmware's version.
-QList<std::pair<QString, QString>> Session(const QString& sid, const QString& manager,
-                                           int uptime, const QString& firmware) {
+QList<std::pair<QString, QString>> Session(const QString& sid, const QString& manager, int uptime,
+                                           const QString& firmware) {
     QList<std::pair<QString, QString>> s;
     s.append({QStringLiteral("<request id=\"G1000\" command=\"add\" category=\"login\" "
                              "time=\"Fri Dec 25 23:0%1:00 EDT 2026\"><user name=\"Admin\" "
@@ -122,7 +123,8 @@ QByteArray WithoutExchange(const QByteArray& transcript, int n) {
         if (line.isEmpty()) {
             continue;
         }
-        const QString dir = QJsonDocument::fromJson(line).object().value(QStringLiteral("dir")).toString();
+        const QString dir =
+            QJsonDocument::fromJson(line).object().value(QStringLiteral("dir")).toString();
         if (dir == QStringLiteral("tx")) {
             dropping = ++tx == n;
         } else if (dir != QStringLiteral("rx")) {
@@ -154,17 +156,18 @@ class KyrDiffTest : public QObject {
     void resendNamesItsTargetInHost();
     void anUnwritableReportIsRefusedBeforeAnyWork();
     void answersBeyondTheXmlLimitsAreComparedAsBytes();
+    void everySegmentIsComparedOrTheOnePicked();
     void aSegmentTheFileLacksIsRefused();
 
   private:
     QString file(const QString& name) const { return m_dir.filePath(name); }
     // The plan run against the simulator, recorded to `out`.
     bool record(const SimProcess& sim, const QString& out) const {
-        const auto run = runKyr({QStringLiteral("run"), m_plan, QStringLiteral("--to"),
-                                 QStringLiteral("127.0.0.1:%1").arg(sim.port()),
-                                 QStringLiteral("--settings"), m_settings,
-                                 QStringLiteral("--out"), out},
-                                WithPassword());
+        const auto run =
+            runKyr({QStringLiteral("run"), m_plan, QStringLiteral("--to"),
+                    QStringLiteral("127.0.0.1:%1").arg(sim.port()), QStringLiteral("--settings"),
+                    m_settings, QStringLiteral("--out"), out},
+                   WithPassword());
         return run.exitCode == 0 || run.exitCode == 1;
     }
 
@@ -197,7 +200,8 @@ void KyrDiffTest::twoRunsOfOnePlanAreTheSame() {
     QVERIFY(first.ok && second.ok);
     QVERIFY(ReadAll(m_first) != ReadAll(m_second));
     const QString html = file(QStringLiteral("same.html"));
-    const auto diff = runKyr({QStringLiteral("diff"), m_first, m_second, QStringLiteral("--html"), html});
+    const auto diff =
+        runKyr({QStringLiteral("diff"), m_first, m_second, QStringLiteral("--html"), html});
     QVERIFY2(diff.exitCode == 0, qPrintable(diff.out + diff.err));
     QCOMPARE(diff.out.count(QStringLiteral(": same\n")), 6);
     QVERIFY(diff.out.endsWith(
@@ -205,8 +209,9 @@ void KyrDiffTest::twoRunsOfOnePlanAreTheSame() {
     const QString page = QString::fromUtf8(ReadAll(html));
     QVERIFY(page.contains(QStringLiteral("<summary>exchanges 1 to 6: same (6)</summary>")));
     // No temporary file is left beside the report.
-    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("same.html*")}, QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("same.html")});
+    QCOMPARE(
+        QDir(m_dir.path()).entryList({QStringLiteral("same.html*")}, QDir::Files | QDir::Hidden),
+        QStringList{QStringLiteral("same.html")});
 }
 
 void KyrDiffTest::aMissingExchangeIsOneStepAndTheRestPairUp() {
@@ -238,14 +243,14 @@ void KyrDiffTest::noiseSetsApartWhatChangesFromRunToRun() {
     const QString again = file(QStringLiteral("a-again.jsonl"));  // A's firmware, another run
     const QString newer = file(QStringLiteral("newer.jsonl"));    // a newer firmware
     const QString rerun = file(QStringLiteral("rerun.jsonl"));    // A's firmware, a third run
-    QVERIFY(WriteSession(a, Session(QStringLiteral("1-a"), QStringLiteral("M-1"), 100,
-                                    QStringLiteral("5.0"))));
-    QVERIFY(WriteSession(again, Session(QStringLiteral("1-cc"), QStringLiteral("M-3"), 250,
-                                        QStringLiteral("5.0"))));
+    QVERIFY(WriteSession(
+        a, Session(QStringLiteral("1-a"), QStringLiteral("M-1"), 100, QStringLiteral("5.0"))));
+    QVERIFY(WriteSession(
+        again, Session(QStringLiteral("1-cc"), QStringLiteral("M-3"), 250, QStringLiteral("5.0"))));
     QVERIFY(WriteSession(newer, Session(QStringLiteral("1-bbb"), QStringLiteral("M-2"), 999,
                                         QStringLiteral("5.1"))));
-    QVERIFY(WriteSession(rerun, Session(QStringLiteral("1-d"), QStringLiteral("M-4"), 731,
-                                        QStringLiteral("5.0"))));
+    QVERIFY(WriteSession(
+        rerun, Session(QStringLiteral("1-d"), QStringLiteral("M-4"), 731, QStringLiteral("5.0"))));
 
     const auto plain = runKyr({QStringLiteral("diff"), a, newer});
     QCOMPARE(plain.exitCode, 1);
@@ -259,10 +264,11 @@ void KyrDiffTest::noiseSetsApartWhatChangesFromRunToRun() {
     const QStringList lines = noise.out.trimmed().split(u'\n');
     QCOMPARE(lines.value(2), QStringLiteral("noise: %1 (its 1 segment)").arg(again));
     QVERIFY(lines.contains(QStringLiteral("exchange 2 G1002 add/groom: noise")));
-    QVERIFY(lines.contains(QStringLiteral("  noise: answer /response/@uptime: \"100\" -> \"999\"")));
+    QVERIFY(
+        lines.contains(QStringLiteral("  noise: answer /response/@uptime: \"100\" -> \"999\"")));
     QVERIFY(lines.contains(QStringLiteral("exchange 5 G1005 get/status: different")));
-    QVERIFY(lines.contains(
-        QStringLiteral("  answer /response/firmware/@version: \"5.0\" -> \"5.1\"")));
+    QVERIFY(
+        lines.contains(QStringLiteral("  answer /response/firmware/@version: \"5.0\" -> \"5.1\"")));
     QCOMPARE(lines.last(), QStringLiteral("5 exchanges: 1 same, 1 different, 0 only in A, 0 only "
                                           "in B, 3 noise"));
     // The report marks the changed attribute in both texts.
@@ -274,8 +280,8 @@ void KyrDiffTest::noiseSetsApartWhatChangesFromRunToRun() {
     // The same firmware again: only noise, so nothing counts.
     const auto quiet = runKyr({QStringLiteral("diff"), a, rerun, QStringLiteral("--noise"), again});
     QVERIFY2(quiet.exitCode == 0, qPrintable(quiet.out));
-    QVERIFY(quiet.out.endsWith(QStringLiteral(
-        "5 exchanges: 2 same, 0 different, 0 only in A, 0 only in B, 3 noise\n")));
+    QVERIFY(quiet.out.endsWith(
+        QStringLiteral("5 exchanges: 2 same, 0 different, 0 only in A, 0 only in B, 3 noise\n")));
 }
 
 void KyrDiffTest::bytesThatAreNotTextComeOutReadable() {
@@ -285,7 +291,8 @@ void KyrDiffTest::bytesThatAreNotTextComeOutReadable() {
     QVERIFY(record(bad, broken));
     QVERIFY(ReadAll(broken).size() > 0);
     const QString html = file(QStringLiteral("bad-bytes.html"));
-    const auto diff = runKyr({QStringLiteral("diff"), m_first, broken, QStringLiteral("--html"), html});
+    const auto diff =
+        runKyr({QStringLiteral("diff"), m_first, broken, QStringLiteral("--html"), html});
     QCOMPARE(diff.exitCode, 1);
     const auto resend = runKyr({QStringLiteral("resend"), m_first, QStringLiteral("--to"),
                                 QStringLiteral("127.0.0.1:%1").arg(bad.port())},
@@ -308,10 +315,10 @@ void KyrDiffTest::resendNamesItsTargetInHost() {
     QVERIFY(other.start({}, QStringLiteral("pw")));
     QVERIFY(other.port() != m_sim.port());
     const QString resent = file(QStringLiteral("resent.jsonl"));
-    const auto resend = runKyr({QStringLiteral("resend"), m_first, QStringLiteral("--to"),
-                                QStringLiteral("127.0.0.1:%1").arg(other.port()),
-                                QStringLiteral("--out"), resent},
-                               WithPassword());
+    const auto resend =
+        runKyr({QStringLiteral("resend"), m_first, QStringLiteral("--to"),
+                QStringLiteral("127.0.0.1:%1").arg(other.port()), QStringLiteral("--out"), resent},
+               WithPassword());
     QVERIFY2(resend.exitCode == 0, qPrintable(resend.out + resend.err));
     const kyr::TranscriptReadResult read = kyr::ReadTranscriptFile(resent.toStdString());
     QVERIFY(read.ok);
@@ -334,7 +341,8 @@ void KyrDiffTest::anUnwritableReportIsRefusedBeforeAnyWork() {
     const QString folder = file(QStringLiteral("a-folder"));
     QVERIFY(QDir().mkpath(folder));
     for (const QString& out : {missing, folder}) {
-        const auto diff = runKyr({QStringLiteral("diff"), m_first, m_second, QStringLiteral("--html"), out});
+        const auto diff =
+            runKyr({QStringLiteral("diff"), m_first, m_second, QStringLiteral("--html"), out});
         QCOMPARE(diff.exitCode, 2);
         QCOMPARE(diff.out, QString());
         QVERIFY2(diff.err.startsWith(QStringLiteral("kyr diff: ") + out + QStringLiteral(": ")),
@@ -351,7 +359,8 @@ void KyrDiffTest::answersBeyondTheXmlLimitsAreComparedAsBytes() {
     }
     wide += QStringLiteral("/>");
     const QString login = QStringLiteral(
-        "<request id=\"G1000\" command=\"add\" category=\"login\"><user password=\"**\"/></request>");
+        "<request id=\"G1000\" command=\"add\" category=\"login\"><user "
+        "password=\"**\"/></request>");
     const QString w = file(QStringLiteral("wide.jsonl"));
     QVERIFY(WriteSession(w, {{login, wide}}));
     const QString note = QStringLiteral(
@@ -362,26 +371,61 @@ void KyrDiffTest::answersBeyondTheXmlLimitsAreComparedAsBytes() {
     QVERIFY2(diff.out.contains(QStringLiteral("  note: ") + note + u'\n'), qPrintable(diff.out));
 
     KyrProcess serve;
-    QVERIFY(serve.start({QStringLiteral("serve"), w, QStringLiteral("--listen"),
-                         QStringLiteral("127.0.0.1:0")}));
+    QVERIFY(serve.start(
+        {QStringLiteral("serve"), w, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
     const auto resend = runKyr({QStringLiteral("resend"), w, QStringLiteral("--to"),
                                 QStringLiteral("127.0.0.1:%1").arg(serve.port())},
                                WithPassword());
     QVERIFY2(resend.exitCode == 0, qPrintable(resend.out + resend.err));
     QVERIFY2(resend.out.contains(QStringLiteral("exchange 1 G1000 add/login: same (") +
-                                     note.mid(QStringLiteral("answer ").size()) + u')'),
+                                 note.mid(QStringLiteral("answer ").size()) + u')'),
              qPrintable(resend.out));
 }
 
+// Two recordings in one file: every segment is read unless --segment picks one.
+void KyrDiffTest::everySegmentIsComparedOrTheOnePicked() {
+    const QString both = file(QStringLiteral("both.jsonl"));
+    QVERIFY(WriteAll(both, ReadAll(m_first) + ReadAll(m_second)));
+    const auto all = runKyr({QStringLiteral("diff"), both, both});
+    QCOMPARE(all.exitCode, 0);
+    QVERIFY(all.out.startsWith(
+        QStringLiteral("A: %1 (all 2 segments)\nB: %1 (all 2 segments)\n").arg(both)));
+    QVERIFY(all.out.endsWith(
+        QStringLiteral("12 exchanges: 12 same, 0 different, 0 only in A, 0 only in B\n")));
+    const auto longer = runKyr({QStringLiteral("diff"), both, m_first});
+    QCOMPARE(longer.exitCode, 1);
+    QVERIFY(longer.out.endsWith(
+        QStringLiteral("12 exchanges: 6 same, 0 different, 6 only in A, 0 only in B\n")));
+    const auto second = runKyr(
+        {QStringLiteral("diff"), both, m_first, QStringLiteral("--segment"), QStringLiteral("2")});
+    QCOMPARE(second.exitCode, 2);  // m_first has one segment only
+    QCOMPARE(
+        second.err,
+        QStringLiteral("kyr diff: %1: there is no segment 2: the file holds 1\n").arg(m_first));
+    const auto picked = runKyr(
+        {QStringLiteral("diff"), both, both, QStringLiteral("--segment"), QStringLiteral("2")});
+    QCOMPARE(picked.exitCode, 0);
+    QVERIFY(picked.out.startsWith(QStringLiteral("A: %1 (segment 2 of 2)\n").arg(both)));
+    QVERIFY(picked.out.endsWith(
+        QStringLiteral("6 exchanges: 6 same, 0 different, 0 only in A, 0 only in B\n")));
+    const auto resend = runKyr({QStringLiteral("resend"), both, QStringLiteral("--to"),
+                                QStringLiteral("127.0.0.1:%1").arg(m_sim.port())},
+                               WithPassword());
+    QVERIFY2(resend.exitCode == 0, qPrintable(resend.out + resend.err));
+    QVERIFY(resend.out.startsWith(QStringLiteral("resending %1 (all 2 segments) to ").arg(both)));
+    QVERIFY(resend.out.endsWith(QStringLiteral("12 exchanges: 12 same, 0 different\n")));
+}
+
 void KyrDiffTest::aSegmentTheFileLacksIsRefused() {
-    const auto diff = runKyr({QStringLiteral("diff"), m_first, m_second, QStringLiteral("--segment"),
-                              QStringLiteral("2")});
+    const auto diff = runKyr({QStringLiteral("diff"), m_first, m_second,
+                              QStringLiteral("--segment"), QStringLiteral("2")});
     QCOMPARE(diff.exitCode, 2);
-    QCOMPARE(diff.err, QStringLiteral("kyr diff: %1: there is no segment 2: the file holds 1\n")
-                           .arg(m_first));
-    const auto zero = runKyr({QStringLiteral("resend"), m_first, QStringLiteral("--to"),
-                              QStringLiteral("127.0.0.1:1"), QStringLiteral("--segment"),
-                              QStringLiteral("0")});
+    QCOMPARE(
+        diff.err,
+        QStringLiteral("kyr diff: %1: there is no segment 2: the file holds 1\n").arg(m_first));
+    const auto zero =
+        runKyr({QStringLiteral("resend"), m_first, QStringLiteral("--to"),
+                QStringLiteral("127.0.0.1:1"), QStringLiteral("--segment"), QStringLiteral("0")});
     QCOMPARE(zero.exitCode, 2);
     QCOMPARE(zero.err, QStringLiteral("kyr resend: --segment takes a number from 1\n"));
 }
