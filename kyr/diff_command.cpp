@@ -85,13 +85,13 @@ int RunDiff(const QStringList& arguments) {
     p.addPositionalArgument(QStringLiteral("b"), QStringLiteral("The second transcript."));
     p.addOptions({
         {QStringLiteral("ignore"),
-         QStringLiteral("Do not compare XPATH (repeatable): an attribute NAME or @NAME on every\n"
-                        "element, an attribute /response/@status, an element /response/session\n"
+         QStringLiteral("Do not compare XPATH (repeatable): an attribute NAME or @NAME on every "
+                        "element, an attribute /response/@status, an element /response/session "
                         "with all it holds, //manager/@id at any depth, * for any element."),
          QStringLiteral("xpath")},
         {QStringLiteral("noise"),
-         QStringLiteral("C is a second recording of A's side (the same plan and firmware): what\n"
-                        "differs between A and C also is noise, reported apart, not counted."),
+         QStringLiteral("C is a second recording of A's side (the same plan and firmware): what "
+                        "differs between A and C too is noise, reported apart, not counted."),
          QStringLiteral("c")},
         SegmentOption(),
         {QStringLiteral("strict"), QStringLiteral("Compare the bytes; nothing is left out.")},
