@@ -5,9 +5,18 @@
 #include <QXmlStreamReader>
 #include <vector>
 
+#include "text/xml_bounds.h"
+
 namespace kyr {
 
 XPathFound EvaluateXPath(std::string_view body, const XPathQuery& query) {
+    // The reader would take minutes over a start tag of 100,000 attributes.
+    if (const auto beyond = XmlBeyondLimits(body)) {
+        XPathFound refused;
+        refused.wellFormed = false;
+        refused.error = "it is not read, being beyond the XML limits: " + *beyond;
+        return refused;
+    }
     std::vector<QString> wanted;
     for (const std::string& element : query.elements) {
         wanted.push_back(QString::fromStdString(element));
