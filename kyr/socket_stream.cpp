@@ -54,7 +54,10 @@ SocketStream* SocketStream::ConnectTo(const HostPort& at, QObject* parent) {
         length = sizeof *four;
     } else {
         QMetaObject::invokeMethod(
-            stream, [stream, at] { emit stream->failed(at.host + QStringLiteral(" is not an IP address")); },
+            stream,
+            [stream, at] {
+                emit stream->failed(at.host + QStringLiteral(" is not an IP address"));
+            },
             Qt::QueuedConnection);
         return stream;
     }
@@ -70,7 +73,8 @@ SocketStream* SocketStream::ConnectTo(const HostPort& at, QObject* parent) {
         QMetaObject::invokeMethod(stream, &SocketStream::connected, Qt::QueuedConnection);
     } else if (errno == EINPROGRESS) {
         // Writable once the connect has ended, either way.
-        stream->writeNotifier_ = std::make_unique<QSocketNotifier>(stream->fd_, QSocketNotifier::Write);
+        stream->writeNotifier_ =
+            std::make_unique<QSocketNotifier>(stream->fd_, QSocketNotifier::Write);
         connect(stream->writeNotifier_.get(), &QSocketNotifier::activated, stream,
                 &SocketStream::OnWritable);
     } else {
@@ -158,9 +162,9 @@ void SocketStream::ShutdownWrite() {
 
 void SocketStream::SendQueued() {
     while (outAt_ < out_.size()) {
-        const ssize_t n = ::send(fd_, out_.constData() + outAt_,
-                                 static_cast<std::size_t>(out_.size() - outAt_),
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            ::send(fd_, out_.constData() + outAt_, static_cast<std::size_t>(out_.size() - outAt_),
+                   MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             outAt_ += n;
             continue;

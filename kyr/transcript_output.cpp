@@ -30,8 +30,9 @@ bool OpenTranscriptOutput(BackgroundTranscriptWriter& writer, const QString& pat
     std::string why;
     if (!exists || existing == ExistingTranscript::Append) {
         if (exists && !EndsInWholeLine(path)) {
-            error = QStringLiteral("%1 ends in a line cut short; a new recording cannot follow it "
-                                   "(--force replaces the file)")
+            error = QStringLiteral(
+                        "%1 ends in a line cut short; a new recording cannot follow it "
+                        "(--force replaces the file)")
                         .arg(path);
             return false;
         }
@@ -42,8 +43,9 @@ bool OpenTranscriptOutput(BackgroundTranscriptWriter& writer, const QString& pat
         return true;
     }
     if (existing == ExistingTranscript::Refuse) {
-        error = QStringLiteral("%1 exists; --append adds this recording after it, --force "
-                               "replaces it")
+        error = QStringLiteral(
+                    "%1 exists; --append adds this recording after it, --force "
+                    "replaces it")
                     .arg(path);
         return false;
     }
