@@ -23,6 +23,13 @@ void PrintError(const QString& line) {
     Write(stderr, line);
 }
 
+std::function<void(const QString&)> PrintVia(LinePrinter& printer) {
+    return [&printer](const QString& line) {
+        const QByteArray bytes = line.toUtf8();
+        printer.Print(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    };
+}
+
 QString VersionLine() {
     return QStringLiteral("kyr ") + QString::fromLatin1(version::kText);
 }

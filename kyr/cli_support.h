@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
+#include <functional>
 #include <optional>
+
+#include "util/line_printer.h"
 
 namespace kyr::cli {
 
@@ -12,6 +15,9 @@ namespace kyr::cli {
 // first line while the program keeps running).
 void PrintLine(const QString& line);
 void PrintError(const QString& line);
+
+// Lines through a LinePrinter (kyr record and serve: printing never holds up serving).
+std::function<void(const QString&)> PrintVia(LinePrinter& printer);
 
 // "kyr record: message" on stderr; returns 2, the exit code of bad use or
 // unreadable input.

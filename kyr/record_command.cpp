@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -116,18 +117,20 @@ int RunRecord(const QStringList& arguments) {
     if (!ListenOn(server, options->listen, listenError)) {
         return Fail(command, listenError);
     }
+    LinePrinter out(STDOUT_FILENO);
+    const auto print = PrintVia(out);
     kyr::sim::ConnectionAcceptor acceptor(
         server,
         [&](qintptr descriptor) {
             auto* c = new ProxyConnection(static_cast<int>(descriptor), options->device, recorder,
-                                          PrintLine, &server);
+                                          print, &server);
             QObject::connect(c, &QObject::destroyed, &acceptor,
                              &kyr::sim::ConnectionAcceptor::descriptorFreed);
         },
-        PrintLine);
+        print);
     acceptor.start();
     QuitOnSignals();
-    PrintLine(QStringLiteral("%1 listening on %2").arg(command, ListeningText(server)));
+    print(QStringLiteral("%1 listening on %2").arg(command, ListeningText(server)));
     const int code = QCoreApplication::exec();
     server.close();
     // Connections still open are closed and recorded as closed.

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -146,6 +147,8 @@ int RunServe(const QStringList& arguments) {
     if (!ListenOn(server, options->listen, error)) {
         return Fail(command, error);
     }
+    LinePrinter out(STDOUT_FILENO);
+    const auto print = PrintVia(out);
     ServeTally tally;
     int connections = 0;
     int open = 0;
@@ -155,7 +158,7 @@ int RunServe(const QStringList& arguments) {
             ++open;
             auto* c = new ServeConnection(static_cast<int>(descriptor), ++connections, device,
                                           options->shared ? &sharedCursor : nullptr,
-                                          options->settings, tally, PrintLine, &server);
+                                          options->settings, tally, print, &server);
             QObject::connect(c, &QObject::destroyed, &acceptor, [&] {
                 acceptor.descriptorFreed();
                 if (--open == 0 && options->exitWhenDone) {
@@ -163,12 +166,12 @@ int RunServe(const QStringList& arguments) {
                 }
             });
         },
-        PrintLine);
+        print);
     acceptor.start();
     QuitOnSignals();
-    PrintLine(QStringLiteral("%1 listening on %2 (%3 recorded exchanges)")
-                  .arg(command, ListeningText(server))
-                  .arg(device.ExchangeCount()));
+    print(QStringLiteral("%1 listening on %2 (%3 recorded exchanges)")
+              .arg(command, ListeningText(server))
+              .arg(device.ExchangeCount()));
     const int code = QCoreApplication::exec();
     server.close();
     // Connections still open end here; their fallthrough exchanges are recorded as closed.
@@ -177,8 +180,9 @@ int RunServe(const QStringList& arguments) {
         delete c;
     }
     for (const QString& line : SummaryLines(tally, device)) {
-        PrintLine(line);
+        print(line);
     }
+    out.Close();
     if (!options->recordNew.isEmpty() && !writer.Close() && !writeFailed) {
         writeFailed = true;
         PrintError(command + QStringLiteral(": ") + QString::fromStdString(writer.LastError()));

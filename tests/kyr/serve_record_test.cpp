@@ -155,9 +155,13 @@ QStringList ServeArgs(const QString& transcript, const QStringList& more = {}) {
 }
 
 QStringList RecordArgs(quint16 device, const QString& out, const QStringList& more = {}) {
-    return QStringList{QStringLiteral("record"), QStringLiteral("--listen"),
-                       QStringLiteral("127.0.0.1:0"), QStringLiteral("--to"),
-                       QStringLiteral("127.0.0.1:%1").arg(device), QStringLiteral("--out"), out} +
+    return QStringList{QStringLiteral("record"),
+                       QStringLiteral("--listen"),
+                       QStringLiteral("127.0.0.1:0"),
+                       QStringLiteral("--to"),
+                       QStringLiteral("127.0.0.1:%1").arg(device),
+                       QStringLiteral("--out"),
+                       out} +
            more;
 }
 
@@ -278,8 +282,8 @@ void ServeRecordTest::serveFallthroughAsksTheDeviceAndRecordsIt() {
     client.write(Request("A") + login + Request("B"));
     QTRY_VERIFY_WITH_TIMEOUT(got.endsWith(Answer("B")), kKyrPatience);
     QVERIFY2(got.startsWith(Answer("A")), got.constData());
-    const QByteArray fromSim = got.mid(Answer("A").size(),
-                                       got.size() - Answer("A").size() - Answer("B").size());
+    const QByteArray fromSim =
+        got.mid(Answer("A").size(), got.size() - Answer("A").size() - Answer("B").size());
     QVERIFY2(fromSim.startsWith("HTTP/1.1 200 OK\r\n") &&
                  fromSim.contains("<response id=\"G1000\"") && fromSim.contains("status=\"ok\""),
              fromSim.constData());
@@ -348,8 +352,8 @@ void ServeRecordTest::aHalfClosedClientStillGetsItsAnswer() {
         const QString out = file(QStringLiteral("halfclose.jsonl"));
         QFile::remove(out);
         QVERIFY(kyr.start(RecordArgs(sim.port(), out)));
-        request = kyr::sim::test::frameRequest(kyr::sim::test::loginBody("Admin", "se cret"),
-                                               kyr.port());
+        request =
+            kyr::sim::test::frameRequest(kyr::sim::test::loginBody("Admin", "se cret"), kyr.port());
     } else {
         QVERIFY(kyr.start(ServeArgs(m_ab)));
     }
@@ -405,10 +409,10 @@ void ServeRecordTest::recordRefusesAnExistingFileUnlessTold() {
     QVERIFY(kyr::ReadTranscriptFile(out.toStdString()).ok);
     // Nothing left beside it under the new name.
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("kept.jsonl*")}).size(), 1);
-    QCOMPARE(runKyr(RecordArgs(sim.port(), out,
-                               {QStringLiteral("--append"), QStringLiteral("--force")}))
-                 .exitCode,
-             2);
+    QCOMPARE(
+        runKyr(RecordArgs(sim.port(), out, {QStringLiteral("--append"), QStringLiteral("--force")}))
+            .exitCode,
+        2);
 }
 
 void ServeRecordTest::recordSaysWhenTheDeviceCannotBeReached() {
