@@ -2,6 +2,7 @@
 // for what a transcript lacks, files never emptied, and what hostile clients,
 // devices, descriptor limits and unread output did to them.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 
 #include "console_requests.h"
 #include "kyr_process.h"
+#include "proc_status.h"
 #include "refused_port.h"
 #include "sim_process.h"
 #include "transcript/transcript_reader.h"
@@ -169,6 +171,88 @@ QStringList Lines(const QString& text) {
     return text.split(u'\n', Qt::SkipEmptyParts);
 }
 
+// User and system CPU time of a process so far, in clock ticks.
+qint64 CpuTicks(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray text = stat.readAll();
+    // Fields after the command name in brackets, which may hold blanks.
+    const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return f.size() > 12 ? f[11].toLongLong() + f[12].toLongLong() : -1;
+}
+
+// A program whose stdout is a pipe read up to its first line, then never
+// again (a `| head -1` that stays), and later closed.
+class UnreadOutput {
+  public:
+    bool start(const QString& program, const QStringList& arguments) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            return false;
+        }
+        m_read = fds[0];
+        const int write = fds[1];
+        m_process.setProgram(program);
+        m_process.setArguments(arguments);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KYR_PASSWORD"), QStringLiteral("se cret"));
+        m_process.setProcessEnvironment(env);
+        m_process.setChildProcessModifier([write] { ::dup2(write, STDOUT_FILENO); });
+        m_process.start();
+        ::close(write);
+        if (!m_process.waitForStarted(kKyrPatience)) {
+            return false;
+        }
+        QByteArray first;
+        char c = 0;
+        pollfd p{m_read, POLLIN, 0};
+        while (!first.endsWith('\n') && ::poll(&p, 1, kKyrPatience) == 1 &&
+               ::read(m_read, &c, 1) == 1) {
+            first += c;
+        }
+        m_port =
+            QString::fromUtf8(first).section(u':', -1).section(u' ', 0, 0).trimmed().toUShort();
+        return m_port != 0;
+    }
+    ~UnreadOutput() {
+        closeReader();
+        m_process.kill();
+        m_process.waitForFinished(kKyrPatience);
+    }
+    void closeReader() {
+        if (m_read >= 0) {
+            ::close(m_read);
+            m_read = -1;
+        }
+    }
+    quint16 port() const { return m_port; }
+    QProcess& process() { return m_process; }
+
+  private:
+    QProcess m_process;
+    int m_read = -1;
+    quint16 m_port = 0;
+};
+
+// Sends requests n times on one connection, pipelined, and counts the answers.
+int AnswersTo(quint16 port, const QByteArray& request, int n) {
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!client.waitForConnected(kKyrPatience)) {
+        return 0;
+    }
+    client.write(request.repeated(n));
+    QByteArray got;
+    int answers = 0;
+    while (answers < n && client.waitForReadyRead(kKyrPatience)) {
+        got += client.readAll();
+        answers = static_cast<int>(got.count("HTTP/1.1 "));
+    }
+    return answers;
+}
+
 }  // namespace
 
 class ServeRecordTest : public QObject {
@@ -186,6 +270,12 @@ class ServeRecordTest : public QObject {
     void recordRefusesAnExistingFileUnlessTold();
     void recordSaysWhenTheDeviceCannotBeReached();
     void serveListensOnIpv6Loopback();
+    void anUnreadStdoutNeverHoldsUpServing_data();
+    void anUnreadStdoutNeverHoldsUpServing();
+    void theDescriptorLimitPausesAcceptingWithoutSpinning_data();
+    void theDescriptorLimitPausesAcceptingWithoutSpinning();
+    void serveStopsReadingAClientThatReadsNoAnswers();
+    void recordBoundsTheRequestsWaitingForAnswers();
 
   private:
     QString file(const QString& name) const { return m_dir.filePath(name); }
@@ -456,6 +546,140 @@ void ServeRecordTest::serveListensOnIpv6Loopback() {
     client.disconnectFromHost();
     QVERIFY(serve.waitForFinished(kKyrPatience));
     QCOMPARE(serve.exitCode(), 0);
+}
+
+void ServeRecordTest::anUnreadStdoutNeverHoldsUpServing_data() {
+    QTest::addColumn<QString>("program");
+    QTest::newRow("kyr-sim") << QStringLiteral("kyr-sim");
+    QTest::newRow("serve") << QStringLiteral("serve");
+    QTest::newRow("record") << QStringLiteral("record");
+}
+
+// 3,000 exchanges print some 150 KB, more than a pipe holds (64 KiB); then
+// the reader leaves, which must not end the program (SIGPIPE).
+void ServeRecordTest::anUnreadStdoutNeverHoldsUpServing() {
+    QFETCH(QString, program);
+    SimProcess device;
+    UnreadOutput server;
+    if (program == QStringLiteral("kyr-sim")) {
+        QVERIFY(server.start(QStringLiteral(KYR_SIM_EXE),
+                             {QStringLiteral("--port"), QStringLiteral("0")}));
+    } else if (program == QStringLiteral("serve")) {
+        QVERIFY(server.start(QStringLiteral(KYR_EXE), ServeArgs(m_ab)));
+    } else {
+        QVERIFY(device.start({}, QStringLiteral("se cret")));
+        const QString out = file(QStringLiteral("unread.jsonl"));
+        QFile::remove(out);
+        QVERIFY(server.start(QStringLiteral(KYR_EXE), RecordArgs(device.port(), out)));
+    }
+    const QByteArray login =
+        kyr::sim::test::frameRequest(kyr::sim::test::loginBody("Admin", "se cret"), server.port());
+    QCOMPARE(AnswersTo(server.port(), login, 3000), 3000);
+    server.closeReader();
+    QCOMPARE(AnswersTo(server.port(), login, 100), 100);
+    QCOMPARE(server.process().state(), QProcess::Running);
+    if (program != QStringLiteral("kyr-sim")) {  // kyr-sim ends by SIGTERM's default
+        server.process().terminate();
+        QVERIFY(server.process().waitForFinished(kKyrPatience));
+        QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
+    }
+}
+
+void ServeRecordTest::theDescriptorLimitPausesAcceptingWithoutSpinning_data() {
+    QTest::addColumn<bool>("record");
+    QTest::newRow("serve") << false;
+    QTest::newRow("record") << true;
+}
+
+// At 64 descriptors, 150 clients: accepting pauses (no spinning on EMFILE)
+// and goes on once they have left, so a later client is answered.
+void ServeRecordTest::theDescriptorLimitPausesAcceptingWithoutSpinning() {
+    QFETCH(bool, record);
+    SimProcess device;
+    KyrProcess kyr;
+    kyr.setDescriptorLimit(64);
+    QByteArray request = Request("A");
+    QByteArray answer = Answer("A");
+    if (record) {
+        QVERIFY(device.start({}, QStringLiteral("se cret")));
+        const QString out = file(QStringLiteral("limit.jsonl"));
+        QFile::remove(out);
+        QVERIFY(kyr.start(RecordArgs(device.port(), out)));
+        request =
+            kyr::sim::test::frameRequest(kyr::sim::test::loginBody("Admin", "se cret"), kyr.port());
+    } else {
+        QVERIFY(kyr.start(ServeArgs(m_ab)));
+    }
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 150; ++i) {
+        clients.push_back(std::make_unique<RawClient>(kyr.port()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        kyr.out().contains(QStringLiteral("accepting paused: Too many open files")), kKyrPatience);
+    const qint64 before = CpuTicks(kyr.pid());
+    QTest::qWait(1000);
+    const qint64 used = CpuTicks(kyr.pid()) - before;
+    // A spinning acceptor burns the whole second (100 ticks); a paused one next to nothing.
+    QVERIFY2(used < 50, qPrintable(QStringLiteral("%1 ticks in 1 s").arg(used)));
+    clients.clear();
+    const QByteArray got = Exchange(kyr.port(), request, record ? 1 : answer.size());
+    QVERIFY2(record ? got.contains("<response id=\"G1000\"") : got == answer, got.constData());
+}
+
+// A client that pipelines requests and never reads: serve keeps at most
+// kMaxUnsent of answers and stops reading it, so the kernel's buffers fill
+// and the client's sending stops, instead of serve's memory growing.
+void ServeRecordTest::serveStopsReadingAClientThatReadsNoAnswers() {
+    KyrProcess serve;
+    QVERIFY(serve.start(ServeArgs(m_ab)));
+    RawClient greedy(serve.port());
+    QVERIFY(greedy.connected());
+    const QByteArray chunk = Request("Z").repeated(10000);  // 0.8 MB, 200 B answers each
+    qint64 sent = 0;
+    constexpr qint64 kOffered = 96LL * 1024 * 1024;
+    while (sent < kOffered) {
+        const qint64 n = greedy.sendSome(chunk);
+        sent += n;
+        if (n == 0 && !greedy.waitWritable(2000)) {
+            break;  // serve has stopped reading
+        }
+    }
+    QVERIFY2(sent < kOffered / 2, qPrintable(QStringLiteral("%1 bytes taken").arg(sent)));
+    const qint64 rssKiB = kyr::test::ProcessStatusKiB(serve.pid(), "VmRSS");
+    // Another client is still served at once.
+    QCOMPARE(Exchange(serve.port(), Request("A"), Answer("A").size()), Answer("A"));
+    qInfo("taken %lld bytes of %lld; serve resident %lld KiB", sent, kOffered, rssKiB);
+}
+
+// A device that reads and never answers, a client that pipelines: the list
+// of requests waiting for answers stops at its bound, and the transcript says so.
+void ServeRecordTest::recordBoundsTheRequestsWaitingForAnswers() {
+    QTcpServer device;
+    QVERIFY(device.listen(QHostAddress::LocalHost, 0));
+    qint64 heard = 0;
+    connect(&device, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket* s = device.nextPendingConnection();
+        connect(s, &QTcpSocket::readyRead, s, [&heard, s] { heard += s->readAll().size(); });
+    });
+    const QString out = file(QStringLiteral("unanswered.jsonl"));
+    KyrProcess record;
+    QVERIFY(record.start(RecordArgs(device.serverPort(), out)));
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.1"), record.port());
+    QVERIFY(client.waitForConnected(kKyrPatience));
+    const QByteArray all = Request("P").repeated(5000);
+    client.write(all);
+    QTRY_COMPARE_WITH_TIMEOUT(heard, qint64{all.size()}, kKyrPatience);
+    QCOMPARE(record.terminate(), 0);
+    const kyr::TranscriptReadResult r = kyr::ReadTranscriptFile(out.toStdString());
+    QVERIFY(r.ok);
+    int noted = 0;
+    for (const kyr::Record& rec : r.transcript.records) {
+        noted += rec.event ==
+                 "error: more than 4096 requests unanswered; the printed lines pair no later "
+                 "request with its answer";
+    }
+    QCOMPARE(noted, 1);
 }
 
 QTEST_GUILESS_MAIN(ServeRecordTest)
