@@ -77,7 +77,7 @@ int RunRecord(const QStringList& arguments) {
     p.addOptions({
         {QStringLiteral("listen"), QStringLiteral("Listen on HOST:PORT (port 0 picks one)."),
          QStringLiteral("host:port")},
-        {QStringLiteral("to"), QStringLiteral("The device at HOST:PORT."),
+        {QStringLiteral("to"), QStringLiteral("The device at HOST:PORT ([::1]:PORT for IPv6)."),
          QStringLiteral("host:port")},
         {QStringLiteral("out"), QStringLiteral("Write the transcript to FILE."),
          QStringLiteral("file")},
