@@ -160,7 +160,9 @@ void MainWindow::ConnectEvents() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing the window ends the program at once; nothing is saved.
+    // Closing the window ends the program at once; nothing is saved. A
+    // connection still open is closed first, so the session record ends it.
+    m_link->OnWindowClosing();
     event->accept();
     QCoreApplication::quit();
 }

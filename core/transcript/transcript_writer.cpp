@@ -12,10 +12,10 @@ TranscriptWriter::~TranscriptWriter() {
 }
 
 bool TranscriptWriter::Open(const std::string& path, const TranscriptHeader& header,
-                            std::string& error) {
+                            std::string& error, Mode mode) {
     Close();
     path_ = path;
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = std::fopen(path.c_str(), mode == Mode::Append ? "ab" : "wb");
     if (file_ == nullptr) {
         error = path + ": " + std::strerror(errno);
         lastError_ = error;
