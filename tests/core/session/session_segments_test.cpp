@@ -49,9 +49,9 @@ Cut CutAll(const std::vector<Record>& session) {
 }
 
 TEST(SegmentCutter, OneDeviceIsOneSegmentWithTheSessionsNumbers) {
-    const Cut cut = CutAll({Event(1, 1, "connect", "10.0.0.5:8080"), Event(2, 1, "connected"),
-                            Tx(3, 1), Event(4, 1, "closed"), Event(5, 2, "connect", "10.0.0.5:8080"),
-                            Tx(6, 2)});
+    const Cut cut =
+        CutAll({Event(1, 1, "connect", "10.0.0.5:8080"), Event(2, 1, "connected"), Tx(3, 1),
+                Event(4, 1, "closed"), Event(5, 2, "connect", "10.0.0.5:8080"), Tx(6, 2)});
     ASSERT_EQ(cut.headers.size(), 1U);
     // The device the first connect names, not the one the header was made with.
     EXPECT_EQ(cut.headers[0].device, "10.0.0.5:8080");
@@ -64,11 +64,10 @@ TEST(SegmentCutter, OneDeviceIsOneSegmentWithTheSessionsNumbers) {
 }
 
 TEST(SegmentCutter, AnotherDeviceBeginsASegmentNumberedFromItsStart) {
-    const Cut cut =
-        CutAll({Event(1, 1, "connect", "a:1"), Tx(2, 1), Event(3, 1, "closed"),
-                Event(4, 2, "connect", "b:2"), Event(5, 2, "connected"), Tx(6, 2),
-                Event(7, 2, "closed"), Event(8, 3, "connect", "b:2"), Event(9, 0, "error: x"),
-                Event(10, 4, "connect", "a:1"), Tx(11, 4)});
+    const Cut cut = CutAll({Event(1, 1, "connect", "a:1"), Tx(2, 1), Event(3, 1, "closed"),
+                            Event(4, 2, "connect", "b:2"), Event(5, 2, "connected"), Tx(6, 2),
+                            Event(7, 2, "closed"), Event(8, 3, "connect", "b:2"),
+                            Event(9, 0, "error: x"), Event(10, 4, "connect", "a:1"), Tx(11, 4)});
     ASSERT_EQ(cut.headers.size(), 3U);
     EXPECT_EQ(cut.headers[1].device, "b:2");
     EXPECT_EQ(cut.headers[1].created, "2026-12-25T23:00:04.000Z");  // its connect's time
@@ -81,8 +80,8 @@ TEST(SegmentCutter, AnotherDeviceBeginsASegmentNumberedFromItsStart) {
         std::uint64_t conn;
     };
     for (const Expected& e : {Expected{2, 3, 300, 1}, Expected{3, 1, 0, 1}, Expected{5, 3, 200, 1},
-                              Expected{7, 5, 400, 2}, Expected{8, 6, 500, 0},
-                              Expected{9, 1, 0, 1}, Expected{10, 2, 100, 1}}) {
+                              Expected{7, 5, 400, 2}, Expected{8, 6, 500, 0}, Expected{9, 1, 0, 1},
+                              Expected{10, 2, 100, 1}}) {
         SCOPED_TRACE(e.index);
         EXPECT_EQ(cut.records[e.index].seq, e.seq);
         EXPECT_EQ(cut.records[e.index].tUs, e.tUs);

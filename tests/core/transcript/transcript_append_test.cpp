@@ -29,9 +29,7 @@ class TranscriptAppend : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    void Write(const std::string& bytes) const {
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
+    void Write(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
     std::string Read() const {
         std::ifstream in(path_, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
