@@ -450,10 +450,19 @@ void ExchangesWindow::AskSave() {
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Save transcript"), QStringLiteral("session.jsonl"),
         QStringLiteral("Transcripts (*.jsonl);;All files (*)"));
-    QString error;
-    if (!path.isEmpty() && !SaveTranscript(path, &error)) {
-        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Save transcript"), error);
+    if (!path.isEmpty()) {
+        SaveTranscriptAndSay(path);
     }
+}
+
+bool ExchangesWindow::SaveTranscriptAndSay(const QString& path) {
+    QString error;
+    if (SaveTranscript(path, &error)) {
+        return true;
+    }
+    ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Save transcript"),
+                   QStringLiteral("The transcript was not saved.\n%1").arg(error));
+    return false;
 }
 
 void ExchangesWindow::AskOpen() {

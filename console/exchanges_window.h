@@ -38,6 +38,9 @@ class ExchangesWindow : public QWidget {
     void SelectRecord(std::size_t index);
     // Writes the shown records as a transcript; false with the reason.
     bool SaveTranscript(const QString& path, QString* error) const;
+    // The same, a failure said in a message box (Save transcript's work once
+    // the file is chosen); whether it was saved.
+    bool SaveTranscriptAndSay(const QString& path);
     // Shows a transcript file read only; false with the reason.
     bool OpenTranscript(const QString& path, QString* error);
     void ShowLiveSession();

@@ -60,7 +60,12 @@ bool SaveTranscriptFile(const QString& path, const TranscriptHeader& header,
     const QString part = path + QStringLiteral(".part");
     std::string reason;
     if (!WriteSegments(part.toStdString(), header, store, reason)) {
-        *error = ToQString(reason);
+        // Named by the file the user chose; the temporary one is gone.
+        const std::string prefix = part.toStdString() + ": ";
+        if (reason.rfind(prefix, 0) == 0) {
+            reason.erase(0, prefix.size());
+        }
+        *error = QStringLiteral("%1: %2").arg(path, ToQString(reason));
         QFile::remove(part);  // never half a transcript left behind
         return false;
     }

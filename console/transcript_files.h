@@ -8,9 +8,11 @@
 
 namespace kyr {
 
-// Writes the records as a whole transcript file: to a temporary file beside
-// it first, which then takes the file's place, so a failed save never leaves
-// half a transcript. False with the reason.
+// Writes the records as a whole transcript file, a segment per device (as
+// --record cuts them, SegmentCutter): to a temporary file beside it first,
+// which then takes the file's place, so a failed save never leaves half a
+// transcript and never spoils the file it was to replace. False with the
+// reason, "PATH: why".
 bool SaveTranscriptFile(const QString& path, const TranscriptHeader& header,
                         const SessionStore& store, QString* error);
 

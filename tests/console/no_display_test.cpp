@@ -57,13 +57,15 @@ void NoDisplayTest::noDisplayIsOneLineAndExit2_data() {
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("xcb without DISPLAY")
         << QStringLiteral("xcb") << QString()
-        << QByteArray("kyr-console: no display: could not connect to display (DISPLAY is not "
-                      "set)\n");
+        << QByteArray(
+               "kyr-console: no display: could not connect to display (DISPLAY is not "
+               "set)\n");
     // Display 99 is taken by nothing here: an X server needs a socket in /tmp/.X11-unix.
     QTest::newRow("xcb with a display nobody serves")
         << QStringLiteral("xcb") << QStringLiteral(":99")
-        << QByteArray("kyr-console: no display: could not connect to display :99 "
-                      "(QT_QPA_PLATFORM=xcb)\n");
+        << QByteArray(
+               "kyr-console: no display: could not connect to display :99 "
+               "(QT_QPA_PLATFORM=xcb)\n");
 }
 
 void NoDisplayTest::noDisplayIsOneLineAndExit2() {
