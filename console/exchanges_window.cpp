@@ -29,6 +29,7 @@
 #include "console/sliced_text.h"
 #include "console/transcript_files.h"
 #include "console/xml_pretty.h"
+#include "session/answer_timing.h"
 #include "session/record_text.h"
 
 namespace kyr {
@@ -343,17 +344,7 @@ void ExchangesWindow::ShowRoundTrip() {
         m_roundTrip->setText(QStringLiteral("Record %1, %2 bytes").arg(r.seq).arg(r.data.size()));
         return;
     }
-    const auto answer = AnswerIndexFor(store, index);
-    if (!answer) {
-        m_roundTrip->setText(QStringLiteral("Request %1: no answer with its id (yet)")
-                                 .arg(ToQString(RecordIdOf(r))));
-        return;
-    }
-    const Record& a = store.At(*answer);
-    m_roundTrip->setText(QStringLiteral("Request %1: answered by record %2 after %3 ms")
-                             .arg(ToQString(RecordIdOf(r)))
-                             .arg(a.seq)
-                             .arg(static_cast<double>(a.tUs - r.tUs) / 1000.0, 0, 'f', 3));
+    m_roundTrip->setText(ToQString(RoundTripText(store, index)));  // first and last byte
 }
 
 void ExchangesWindow::UpdateInfo() {

@@ -2,12 +2,12 @@
 // cannot be made, a write that fails half way, a rename that fails. Each is
 // said in a message box, no temporary file stays and the file that was
 // there before is left as it was; a failure is never taken for a save.
+#include <sys/resource.h>
 #include <QAction>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
-#include <sys/resource.h>
 
 #include "console/exchanges_window.h"
 #include "console/session_recorder.h"
