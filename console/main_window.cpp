@@ -98,6 +98,7 @@ MainWindow::MainWindow(std::filesystem::path settingsPath, QWidget* parent)
 
     m_recorder = new SessionRecorder(*m_socket, this);
     m_exchanges = new ExchangesAccess(*m_recorder, this, c.txPane, c.rxPane);
+    m_sweeps->SetRefusalNote([this](const std::string& text) { m_recorder->Note(text); });
     ApplyTabOrder(c);
 
     ConnectEvents();

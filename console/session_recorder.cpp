@@ -73,6 +73,12 @@ TranscriptHeader SessionRecorder::Header() const {
     return header;
 }
 
+void SessionRecorder::Note(const std::string& text) {
+    if (m_on) {
+        m_recorder.Event(Conn(m_ws), text);
+    }
+}
+
 bool SessionRecorder::RecordTo(const QString& path, QString* error) {
     // Never emptied: what an earlier run (perhaps one that crashed) left
     // there stays, and this session follows it as segments of its own.

@@ -39,6 +39,9 @@ class SessionRecorder : public QObject {
     bool RecordTo(const QString& path, QString* error);
     // The header a transcript of this session starts with.
     TranscriptHeader Header() const;
+    // Something the console did not send, kept as an event of the current
+    // connection (e.g. a splice row refused for a missing id).
+    void Note(const std::string& text);
 
   signals:
     // A record was added (and perhaps old ones dropped). Emitted for each

@@ -47,7 +47,8 @@ std::string Answer(const std::string& id) {
 }
 
 TEST(RoundTripText, AWholeAnswerIsTimedToItsArrival) {
-    const SessionStore store = StoreOf({{'c', "", 0}, {'t', "G1000", 1000}, {'r', Answer("G1000"), 1412}});
+    const SessionStore store =
+        StoreOf({{'c', "", 0}, {'t', "G1000", 1000}, {'r', Answer("G1000"), 1412}});
     EXPECT_EQ(RoundTripText(store, 1), "Request G1000: answered by record 3 after 0.412 ms");
 }
 
@@ -95,7 +96,8 @@ TEST(RoundTripText, OtherConnectionsAndEarlierAnswersAreNotTheAnswer) {
 
 TEST(RoundTripText, NoAnswerYet) {
     const std::string answer = Answer("G1000");
-    const SessionStore store = StoreOf({{'c', "", 0}, {'t', "G1000", 100}, {'r', answer.substr(0, 50), 200}});
+    const SessionStore store =
+        StoreOf({{'c', "", 0}, {'t', "G1000", 100}, {'r', answer.substr(0, 50), 200}});
     EXPECT_EQ(RoundTripText(store, 1), "Request G1000: no answer with its id (yet)");
     EXPECT_FALSE(AnswerSpanFor(store, 1));
 }
