@@ -79,6 +79,16 @@ bool SaveTranscriptFile(const QString& path, const TranscriptHeader& header,
     return true;
 }
 
+QString OpenedTranscript::ShownText() const {
+    if (segments.size() < 2) {
+        return {};
+    }
+    return QStringLiteral("segment %1 of %2, from line %3")
+        .arg(shown + 1)
+        .arg(segments.size())
+        .arg(Shown().headerLine);
+}
+
 OpenedTranscript OpenTranscriptFile(const QString& path) {
     OpenedTranscript opened;
     TranscriptReadResult read = ReadTranscriptFile(path.toStdString());
@@ -86,14 +96,21 @@ OpenedTranscript OpenTranscriptFile(const QString& path) {
         opened.error = ToQString(read.error.Text());
         return opened;
     }
-    // A file is shown whole, however long.
-    opened.store = SessionStore({read.transcript.records.size() + 1, SIZE_MAX});
-    for (Record& record : read.transcript.records) {
-        opened.store.Append(std::move(record));
+    for (TranscriptSegment& segment : read.transcript.segments) {
+        OpenedSegment& kept = opened.segments.emplace_back();
+        kept.header = std::move(segment.header);
+        kept.headerLine = segment.headerLine;
+        // A file is shown whole, however long.
+        kept.store = SessionStore({segment.records.size() + 1, SIZE_MAX});
+        for (Record& record : segment.records) {
+            kept.store.Append(std::move(record));
+        }
     }
-    opened.header = read.transcript.header;
     opened.cutShort = read.transcript.cutShort;
-    opened.ok = true;
+    opened.ok = !opened.segments.empty();
+    if (!opened.ok) {
+        opened.error = path + QStringLiteral(": no transcript header");
+    }
     return opened;
 }
 

@@ -25,18 +25,21 @@ void SpliceRefusalTest::theRefusedRowIsNamedInTheRecord_data() {
     QTest::newRow("source input line")
         << QStringLiteral("txtIn_3") << QStringLiteral("cmbSplice")
         << QStringLiteral("Please enter the Input Line ID for the source service")
-        << QStringLiteral("input refused: splice row 3 (source service 2, destination service 5): "
-                          "Please enter the Input Line ID for the source service");
+        << QStringLiteral(
+               "input refused: splice row 3 (source service 2, destination service 5): "
+               "Please enter the Input Line ID for the source service");
     QTest::newRow("destination output program")
         << QStringLiteral("txtOut_14") << QStringLiteral("cmbSplice")
         << QStringLiteral("Please enter the Output Program ID for the destination service")
-        << QStringLiteral("input refused: splice row 3 (source service 2, destination service 5): "
-                          "Please enter the Output Program ID for the destination service");
+        << QStringLiteral(
+               "input refused: splice row 3 (source service 2, destination service 5): "
+               "Please enter the Output Program ID for the destination service");
     QTest::newRow("all out, the destination's own input mux")
         << QStringLiteral("txtIn_13") << QStringLiteral("cmdHome")
         << QStringLiteral("Please enter the Input Mux ID for the source service")
-        << QStringLiteral("input refused: splice row 3 (source service 5, destination service 5): "
-                          "Please enter the Input Mux ID for the source service");
+        << QStringLiteral(
+               "input refused: splice row 3 (source service 5, destination service 5): "
+               "Please enter the Input Mux ID for the source service");
 }
 
 void SpliceRefusalTest::theRefusedRowIsNamedInTheRecord() {
