@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "text/visible_bytes.h"
-
 namespace kyr {
 namespace {
 
@@ -47,10 +45,13 @@ QChar* WriteEscapes(QChar* w, char32_t c) {
         bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     }
     bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    static constexpr char kHex[] = "0123456789abcdef";
     for (int i = 0; i < n; ++i) {
-        for (const char e : HexEscape(static_cast<unsigned char>(bytes[i]))) {
-            *w++ = QLatin1Char(e);
-        }
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        *w++ = QLatin1Char('\\');
+        *w++ = QLatin1Char('x');
+        *w++ = QLatin1Char(kHex[b >> 4]);
+        *w++ = QLatin1Char(kHex[b & 15]);
     }
     return w;
 }
@@ -91,7 +92,10 @@ void ForEachCharacter(const QString& text, qsizetype from, Each each) {
     const QChar* in = text.constData();
     const qsizetype n = text.size();
     for (qsizetype at = from; at < n;) {
-        if (in[at].isHighSurrogate() && at + 1 < n && in[at + 1].isLowSurrogate()) {
+        if (in[at].unicode() < 0x80) {
+            each(char32_t{in[at].unicode()}, in + at, 1);
+            ++at;
+        } else if (in[at].isHighSurrogate() && at + 1 < n && in[at + 1].isLowSurrogate()) {
             each(QChar::surrogateToUcs4(in[at], in[at + 1]), in + at, 2);
             at += 2;
         } else {
@@ -115,7 +119,11 @@ QString DrawableText::Of(const QString& text) const {
     QString out(size, Qt::Uninitialized);
     QChar* w = std::copy_n(text.constData(), first, out.data());
     ForEachCharacter(text, first, [this, &w](char32_t c, const QChar* at, qsizetype length) {
-        w = Draws(c) ? std::copy_n(at, length, w) : WriteEscapes(w, c);
+        if (length == 1 && Draws(c)) {
+            *w++ = *at;
+        } else {
+            w = Draws(c) ? std::copy_n(at, length, w) : WriteEscapes(w, c);
+        }
     });
     return out;
 }

@@ -62,8 +62,9 @@ void BuildServicePage(QWidget* page, int i, ServiceTabControls& c) {
     c.nameCaptions[at]->setProperty(ServiceTabStrip::kStripY, Px(450));
     c.nameBoxes[at] = PlaceInStrip(new QLineEdit(page), Indexed("txtName", i), Px(3510), Px(450),
                                    Px(2355), Px(315));
-    c.mirrorChecks[at] = PlaceInStrip(new QCheckBox(QStringLiteral("Enable Mirror"), page),
-                                      Indexed("chkMirror", i), Px(2760), Px(840), Px(1600), Px(255));
+    c.mirrorChecks[at] =
+        PlaceInStrip(new QCheckBox(QStringLiteral("Enable Mirror"), page), Indexed("chkMirror", i),
+                     Px(2760), Px(840), Px(1600), Px(255));
 
     static const RowNames kIn{
         "frameIn", "txtIn", nullptr, {"Input Line ID", "Input Mux ID", "Input Program ID"}};
