@@ -174,9 +174,9 @@ bool ReadPayload(const FlatObject& j, Record& r, std::string& error) {
     if (r.dir == Direction::Event) {
         // "peer" is optional; a value that is not a string is left out, as an
         // unknown key would be.
-        const auto peer = j.find("peer");
-        if (peer != j.end() && peer->is_string()) {
-            r.peer = peer->get<std::string>();
+        const FlatValue* peer = j.Find("peer");
+        if (peer != nullptr && peer->kind == FlatValue::Kind::String) {
+            r.peer = std::string(peer->text);
         }
         return ReadString(j, "event", r.event, error);
     }
