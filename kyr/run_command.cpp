@@ -175,9 +175,10 @@ bool LogsIn(const std::vector<PlanStep>& steps) {
 void PrintStart(RunPrinter& printer, const RunOptions& options, std::size_t stepCount,
                 const QString& settingsSource) {
     const std::size_t devices = options.devices.size();
-    printer.Note(QStringLiteral("%1: %2 steps on %3 device%4, settings %5")
+    printer.Note(QStringLiteral("%1: %2 step%3 on %4 device%5, settings %6")
                      .arg(options.planPath)
                      .arg(stepCount)
+                     .arg(stepCount == 1 ? QString() : QStringLiteral("s"))
                      .arg(devices)
                      .arg(devices == 1 ? QString() : QStringLiteral("s"), settingsSource)
                      .toStdString());
@@ -222,9 +223,9 @@ int RunCommand(const QStringList& arguments) {
         return Refuse(planErrors.join(QLatin1Char('\n')));
     }
     if (options.check) {
-        std::printf("%s: %zu steps, no errors (settings %s)\n",
+        std::printf("%s: %zu step%s, no errors (settings %s)\n",
                     options.planPath.toLocal8Bit().constData(), plan->steps.size(),
-                    services->source.toLocal8Bit().constData());
+                    plan->steps.size() == 1 ? "" : "s", services->source.toLocal8Bit().constData());
         return 0;
     }
     if (error = CheckOutputs(options); !error.isEmpty()) {
