@@ -9,10 +9,10 @@
 #include <QXmlStreamReader>
 
 #include "kyr_run_process.h"
+#include "kyr_version.h"
 #include "loopback_peer.h"
 #include "refused_port.h"
 #include "sim_process.h"
-#include "kyr_version.h"
 #include "transcript/transcript_reader.h"
 
 using kyr::sim::test::kPatience;
@@ -253,8 +253,8 @@ void KyrRunReportsTest::devicesWhoseNamesMapAlikeGetFilesOfTheirOwn() {
     PlanFolder folder;
     const QByteArray at = Address(sim.port()).toLatin1();
     const QString devices =
-        folder.write(QStringLiteral("devices.txt"),
-                     "rack/1 " + at + "\nrack_1 " + at + "\nrack:1 " + at + "\nRACK_1 " + at + "\n");
+        folder.write(QStringLiteral("devices.txt"), "rack/1 " + at + "\nrack_1 " + at +
+                                                        "\nrack:1 " + at + "\nRACK_1 " + at + "\n");
     const QString plan = folder.write(QStringLiteral("p.plan"), "login\nmux 1\nlogout\n");
     const QString dir = folder.path(QStringLiteral("out"));
     const KyrRun run = RunKyr({QStringLiteral("run"), plan, QStringLiteral("--devices"), devices,
@@ -356,9 +356,9 @@ void KyrRunReportsTest::severalDevicesExitWithTheWorstStatusInEitherOrder() {
     };
     PlanFolder folder;
     const QString plan = folder.write(QStringLiteral("p.plan"), "login\nexpect status ok\n");
-    const QString devices = folder.write(
-        QStringLiteral("devices.txt"),
-        "a " + address(first).toLatin1() + "\nb " + address(second).toLatin1() + "\n");
+    const QString devices =
+        folder.write(QStringLiteral("devices.txt"),
+                     "a " + address(first).toLatin1() + "\nb " + address(second).toLatin1() + "\n");
     const QString empty;
     const KyrRun run = RunKyr({QStringLiteral("run"), plan, QStringLiteral("--devices"), devices,
                                QStringLiteral("--jobs"), QStringLiteral("1")},
