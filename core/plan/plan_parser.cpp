@@ -393,6 +393,9 @@ ParsedPlan ParsePlan(std::string_view text, const ServiceNames& services) {
             PlanError{number, std::to_string(leftOut) + " more errors (only the first " +
                                   std::to_string(kMostPlanErrors) + " are listed)"});
     }
+    if (!plan.errors.empty()) {
+        plan.error = plan.errors.front();
+    }
     return plan;
 }
 

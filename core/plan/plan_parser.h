@@ -18,8 +18,9 @@ struct PlanError {
 };
 
 struct ParsedPlan {
-    std::vector<PlanStep> steps;    // the good lines' steps; incomplete when there are errors
-    std::vector<PlanError> errors;  // every bad line, in line order (at most kMostPlanErrors + 1)
+    std::vector<PlanStep> steps;     // the good lines' steps; incomplete when there are errors
+    std::vector<PlanError> errors;   // every bad line, in line order (at most kMostPlanErrors + 1)
+    std::optional<PlanError> error;  // the first of them, for callers that report one
     bool Ok() const { return errors.empty(); }
 };
 
