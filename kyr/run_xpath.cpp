@@ -5,6 +5,8 @@
 #include <QXmlStreamReader>
 #include <vector>
 
+#include "text/xml_bounds.h"
+
 namespace kyr {
 
 namespace {
@@ -16,6 +18,14 @@ constexpr int kTokensPerClockCheck = 256;
 
 XPathFound EvaluateXPath(std::string_view body, const XPathQuery& query,
                          std::chrono::steady_clock::time_point deadline) {
+    // The reader would take minutes over a start tag of 100,000 attributes,
+    // all inside one token, where no clock is looked at.
+    if (const auto beyond = XmlBeyondLimits(body)) {
+        XPathFound refused;
+        refused.wellFormed = false;
+        refused.error = "it is not read, being beyond the XML limits: " + *beyond;
+        return refused;
+    }
     std::vector<QString> wanted;
     for (const std::string& element : query.elements) {
         wanted.push_back(QString::fromStdString(element));

@@ -15,17 +15,20 @@ TranscriptWriter::~TranscriptWriter() {
 }
 
 bool TranscriptWriter::Open(const std::string& path, const TranscriptHeader& header,
-                            std::string& error) {
+                            std::string& error, Mode mode) {
     Close();
     path_ = path;
-    flushed_ = written_ = 0;
-    unflushedEnds_.clear();
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = std::fopen(path.c_str(), mode == Mode::Append ? "ab" : "wb");
     if (file_ == nullptr) {
         error = path + ": " + std::strerror(errno);
         lastError_ = error;
         return false;
     }
+    // Whole lines end where the file ends now (an appended segment follows the old ones).
+    struct stat info = {};
+    flushed_ = written_ =
+        ::fstat(fileno(file_), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    unflushedEnds_.clear();
     if (!WriteLine(HeaderLine(header))) {
         error = lastError_;
         return false;

@@ -18,9 +18,12 @@ class TranscriptWriter {
     TranscriptWriter(const TranscriptWriter&) = delete;
     TranscriptWriter& operator=(const TranscriptWriter&) = delete;
 
-    // Creates (or empties) the file and writes the header line. On failure
-    // error names the file and the reason.
-    bool Open(const std::string& path, const TranscriptHeader& header, std::string& error);
+    // Replace creates (or empties) the file; Append adds to its end, so the
+    // header starts a new segment after the recordings already there. Then
+    // writes the header line. On failure error names the file and the reason.
+    enum class Mode { Replace, Append };
+    bool Open(const std::string& path, const TranscriptHeader& header, std::string& error,
+              Mode mode = Mode::Replace);
 
     // Appends one record line. False (with LastError) when the disk refused it;
     // the writer then stays closed, and the file is cut back to its last whole

@@ -80,5 +80,20 @@ TEST(RunXPath, ABodyStillBeingReadAtTheDeadlineStopsThere) {
     EXPECT_EQ(inTime.values, std::vector<std::string>{"G1000"});
 }
 
+// Qt's reader takes time growing with the square of a tag's attributes.
+TEST(RunXPath, AStartTagOfManyAttributesIsRefusedUnread) {
+    std::string body = "<response id=\"G1\" status=\"ok\"";
+    for (int i = 0; i < 100000; ++i) {
+        body.append(" a").append(std::to_string(i)).append("=\"x\"");
+    }
+    body += "/>";
+    const XPathFound found = EvaluateXPath(body, Query({"response"}, "status"), Later());
+    EXPECT_FALSE(found.wellFormed);
+    EXPECT_EQ(found.error,
+              "it is not read, being beyond the XML limits: more than 64 attributes "
+              "in one element");
+    EXPECT_TRUE(found.values.empty());
+}
+
 }  // namespace
 }  // namespace kyr
