@@ -10,8 +10,7 @@ namespace {
 constexpr std::size_t kNeedlesKept = 16;
 
 bool IsWordChar(std::uint32_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 std::uint32_t UnitAt(const std::string& data, std::size_t at, int width, bool bigEndian) {

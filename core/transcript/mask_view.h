@@ -75,12 +75,12 @@ class MaskView {
     std::uint64_t unitStart_ = 0;
     int fill_ = 0;
     unsigned char unit_[4] = {};
-    std::string token_;       // the last name characters, lower case, at most 8
+    std::string token_;  // the last name characters, lower case, at most 8
     std::size_t tokenLength_ = 0;
-    std::string recent_;      // the last five characters, to see "<?xml"
+    std::string recent_;  // the last five characters, to see "<?xml"
     bool inDeclaration_ = false;
-    std::string encoding_;    // a declared encoding name being read
-    std::string secret_;      // the password value being read, as sent
+    std::string encoding_;  // a declared encoding name being read
+    std::string secret_;    // the password value being read, as sent
     bool secretTooLong_ = false;
     std::vector<SentSecret> secrets_;
 };

@@ -41,8 +41,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 bool IsUnitSearchableEncoding(std::string_view name) {
     static constexpr std::array<std::string_view, 15> kNames = {
-        "utf8",  "utf16", "utf16le", "utf16be",      "utf32",        "utf32le", "utf32be", "usascii",
-        "ascii", "latin1", "ucs2",   "ucs4",         "cp819",        "iso10646ucs2", "iso10646ucs4",
+        "utf8",  "utf16",  "utf16le", "utf16be", "utf32", "utf32le",      "utf32be",      "usascii",
+        "ascii", "latin1", "ucs2",    "ucs4",    "cp819", "iso10646ucs2", "iso10646ucs4",
     };
     const std::string folded = Folded(name);
     for (const std::string_view known : kNames) {
