@@ -146,6 +146,38 @@ bool ReadPayload(const Json& j, Record& r, std::string& error) {
     return true;
 }
 
+std::optional<TranscriptHeader> HeaderOf(const Json& j, std::string& error) {
+    std::uint64_t version = 0;
+    if (!ReadCount(j, "kyr_transcript", 1000, version, error)) {
+        return std::nullopt;
+    }
+    if (version != 1) {
+        error = "transcript version " + std::to_string(version) + " is not supported (only 1)";
+        return std::nullopt;
+    }
+    TranscriptHeader h;
+    h.version = 1;
+    if (!ReadString(j, "created", h.created, error) || !ReadString(j, "tool", h.tool, error) ||
+        !ReadString(j, "device", h.device, error)) {
+        return std::nullopt;
+    }
+    return h;
+}
+
+std::optional<Record> RecordOf(const Json& j, std::string& error) {
+    Record r;
+    std::uint64_t tUs = 0;
+    if (!ReadCount(j, "seq", std::numeric_limits<std::uint64_t>::max(), r.seq, error) ||
+        !ReadCount(j, "t_us", std::numeric_limits<std::int64_t>::max(), tUs, error) ||
+        !ReadString(j, "time", r.time, error) ||
+        !ReadCount(j, "conn", std::numeric_limits<std::uint64_t>::max(), r.conn, error) ||
+        !ReadDirection(j, r.dir, error) || !ReadPayload(j, r, error)) {
+        return std::nullopt;
+    }
+    r.tUs = static_cast<std::int64_t>(tUs);
+    return r;
+}
+
 }  // namespace
 
 std::string_view DirectionText(Direction d) {
@@ -209,25 +241,11 @@ std::optional<TranscriptHeader> ParseHeaderLine(std::string_view line, std::stri
     if (!j) {
         return std::nullopt;
     }
-    std::uint64_t version = 0;
     if (!j->contains("kyr_transcript")) {
         error = "not a transcript: the first line has no \"kyr_transcript\"";
         return std::nullopt;
     }
-    if (!ReadCount(*j, "kyr_transcript", 1000, version, error)) {
-        return std::nullopt;
-    }
-    if (version != 1) {
-        error = "transcript version " + std::to_string(version) + " is not supported (only 1)";
-        return std::nullopt;
-    }
-    TranscriptHeader h;
-    h.version = 1;
-    if (!ReadString(*j, "created", h.created, error) || !ReadString(*j, "tool", h.tool, error) ||
-        !ReadString(*j, "device", h.device, error)) {
-        return std::nullopt;
-    }
-    return h;
+    return HeaderOf(*j, error);
 }
 
 std::optional<Record> ParseRecordLine(std::string_view line, std::string& error) {
@@ -235,17 +253,22 @@ std::optional<Record> ParseRecordLine(std::string_view line, std::string& error)
     if (!j) {
         return std::nullopt;
     }
-    Record r;
-    std::uint64_t tUs = 0;
-    if (!ReadCount(*j, "seq", std::numeric_limits<std::uint64_t>::max(), r.seq, error) ||
-        !ReadCount(*j, "t_us", std::numeric_limits<std::int64_t>::max(), tUs, error) ||
-        !ReadString(*j, "time", r.time, error) ||
-        !ReadCount(*j, "conn", std::numeric_limits<std::uint64_t>::max(), r.conn, error) ||
-        !ReadDirection(*j, r.dir, error) || !ReadPayload(*j, r, error)) {
+    return RecordOf(*j, error);
+}
+
+std::optional<TranscriptLine> ParseLaterLine(std::string_view line, std::string& error) {
+    const std::optional<Json> j = ParseObject(line, error);
+    if (!j) {
         return std::nullopt;
     }
-    r.tUs = static_cast<std::int64_t>(tUs);
-    return r;
+    if (j->contains("kyr_transcript")) {
+        if (auto h = HeaderOf(*j, error)) {
+            return TranscriptLine(std::move(*h));
+        }
+    } else if (auto r = RecordOf(*j, error)) {
+        return TranscriptLine(std::move(*r));
+    }
+    return std::nullopt;
 }
 
 }  // namespace kyr

@@ -3,13 +3,15 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <variant>
 
 #include "transcript/transcript_line.h"
 
 namespace kyr {
 namespace {
 
-// Takes lines one at a time and checks each against the lines before it.
+// Takes lines one at a time and checks each against the lines before it in
+// its segment.
 class LineChecker {
   public:
     explicit LineChecker(const std::string& fileName) { result_.error.file = fileName; }
@@ -23,17 +25,22 @@ class LineChecker {
             if (!header) {
                 return Fail(error);
             }
-            result_.transcript.header = std::move(*header);
+            StartSegment(std::move(*header));
             return true;
         }
-        auto record = ParseRecordLine(line, error);
-        if (!record) {
+        auto parsed = ParseLaterLine(line, error);
+        if (!parsed) {
             return Fail(error);
         }
-        if (!InOrder(*record, error)) {
+        if (auto* header = std::get_if<TranscriptHeader>(&*parsed)) {
+            StartSegment(std::move(*header));
+            return true;
+        }
+        Record& record = std::get<Record>(*parsed);
+        if (!InOrder(record, error)) {
             return Fail(error);
         }
-        result_.transcript.records.push_back(std::move(*record));
+        result_.transcript.segments.back().records.push_back(std::move(record));
         return true;
     }
 
@@ -43,7 +50,7 @@ class LineChecker {
             // A complete object that only lacks its "\n" is still a line; a
             // part of one after a valid header is a writer cut short.
             std::string error;
-            if (lineNo_ > 0 && !ParseRecordLine(tail, error)) {
+            if (lineNo_ > 0 && !ParseLaterLine(tail, error)) {
                 result_.transcript.cutShort = true;
             } else if (!Accept(tail)) {
                 return std::move(result_);
@@ -53,6 +60,9 @@ class LineChecker {
             Fail("empty file: not a transcript");
             return std::move(result_);
         }
+        Transcript& t = result_.transcript;
+        t.header = t.segments.front().header;
+        t.records = t.segments.front().records;
         result_.ok = true;
         return std::move(result_);
     }
@@ -60,8 +70,15 @@ class LineChecker {
     TranscriptReadResult Failed() { return std::move(result_); }
 
   private:
+    void StartSegment(TranscriptHeader header) {
+        TranscriptSegment segment;
+        segment.header = std::move(header);
+        segment.headerLine = lineNo_;
+        result_.transcript.segments.push_back(std::move(segment));
+    }
+
     bool InOrder(const Record& r, std::string& error) const {
-        const auto& records = result_.transcript.records;
+        const auto& records = result_.transcript.segments.back().records;
         if (records.empty()) {
             return true;
         }

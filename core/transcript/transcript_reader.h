@@ -19,9 +19,19 @@ struct TranscriptError {
     std::string Text() const;
 };
 
-struct Transcript {
+// One recording in a file: its header line and the records after it, up to
+// the next header line or the end. seq and t_us start again in each segment,
+// and its conn numbers are its own.
+struct TranscriptSegment {
     TranscriptHeader header;
+    std::size_t headerLine = 0;  // 1-based line of its header in the file
     std::vector<Record> records;
+};
+
+struct Transcript {
+    TranscriptHeader header;      // = segments.front().header (kept for callers of one segment)
+    std::vector<Record> records;  // = segments.front().records (ditto)
+    std::vector<TranscriptSegment> segments;  // every segment, in file order, at least one
     // True when the file ends in a line without "\n" that is not a whole
     // record: the writer was cut short. The records before it are all there;
     // readers say so rather than pass over it silently.
@@ -34,8 +44,10 @@ struct TranscriptReadResult {
     TranscriptError error;  // valid when !ok
 };
 
-// Reads a whole transcript. Every line must be a valid record (an empty line
-// is an error too); seq must increase from line to line and t_us never go back.
+// Reads a whole transcript. The first line must be a header; every later line
+// a valid record or the header of a new segment (an empty line is an error
+// too). Within a segment seq must increase from line to line and t_us never
+// go back.
 TranscriptReadResult ReadTranscriptFile(const std::string& path);
 
 // The same rules over text already in memory; fileName is only used in errors.

@@ -1,6 +1,6 @@
 // Transcript lines as a file: any bytes are either a transcript or an error
 // naming a line, never a crash. What reads back is written back to the same
-// records. The password masker gives the same copy however its input is cut,
+// records, segment by segment. The password masker gives the same copy however its input is cut,
 // keeps every length, and base64 has one spelling per byte sequence.
 //
 // Input layout: the first byte picks the piece size for the masker (1..16),
@@ -27,26 +27,35 @@ void CheckReadBack(std::string_view text) {
         FUZZ_CHECK(r.error.line >= 1 || r.error.message == "empty file: not a transcript");
         return;
     }
-    std::string again = kyr::HeaderLine(r.transcript.header);
-    for (const kyr::Record& rec : r.transcript.records) {
-        again += kyr::RecordLine(rec);
+    std::string again;
+    for (const kyr::TranscriptSegment& seg : r.transcript.segments) {
+        again += kyr::HeaderLine(seg.header);
+        for (const kyr::Record& rec : seg.records) {
+            again += kyr::RecordLine(rec);
+        }
     }
     const kyr::TranscriptReadResult back = kyr::ParseTranscriptText(again, "again");
     FUZZ_CHECK(back.ok);
     FUZZ_CHECK(!back.transcript.cutShort);
-    FUZZ_CHECK(back.transcript.records.size() == r.transcript.records.size());
+    FUZZ_CHECK(back.transcript.segments.size() == r.transcript.segments.size());
+    FUZZ_CHECK(r.transcript.records.size() == r.transcript.segments.front().records.size());
     std::size_t txBytes = 0;
-    for (std::size_t i = 0; i < back.transcript.records.size(); ++i) {
-        const kyr::Record& a = r.transcript.records[i];
-        const kyr::Record& b = back.transcript.records[i];
-        FUZZ_CHECK(a.seq == b.seq && a.tUs == b.tUs && a.conn == b.conn && a.dir == b.dir);
-        FUZZ_CHECK(a.data == b.data && a.event == b.event && a.time == b.time);
-        txBytes += a.dir == kyr::Direction::Tx ? a.data.size() : 0;
-    }
-    // Pairing keeps every tx byte in exactly one request.
     std::size_t requestBytes = 0;
-    for (const kyr::Exchange& e : kyr::ExchangesOf(r.transcript.records)) {
-        requestBytes += e.request.size();
+    for (std::size_t s = 0; s < back.transcript.segments.size(); ++s) {
+        const auto& mine = r.transcript.segments[s].records;
+        const auto& theirs = back.transcript.segments[s].records;
+        FUZZ_CHECK(mine.size() == theirs.size());
+        for (std::size_t i = 0; i < theirs.size(); ++i) {
+            const kyr::Record& a = mine[i];
+            const kyr::Record& b = theirs[i];
+            FUZZ_CHECK(a.seq == b.seq && a.tUs == b.tUs && a.conn == b.conn && a.dir == b.dir);
+            FUZZ_CHECK(a.data == b.data && a.event == b.event && a.time == b.time);
+            txBytes += a.dir == kyr::Direction::Tx ? a.data.size() : 0;
+        }
+        // Pairing keeps every tx byte in exactly one request.
+        for (const kyr::Exchange& e : kyr::ExchangesOf(mine)) {
+            requestBytes += e.request.size();
+        }
     }
     FUZZ_CHECK(requestBytes == txBytes);
 }
