@@ -244,13 +244,17 @@ void KyrCliTest::serveKeepsTheOrderPerIdAndSaysWhatItCannotAnswer() {
     const QByteArray expected = first + second + notFound;
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), expected.size(), kKyrPatience);
     QCOMPARE(got, expected);
-    QCOMPARE(serve.terminate(), 0);
+    // A request the transcript lacks makes the run fail, as a strict mock.
+    QCOMPARE(serve.terminate(), 1);
     const QStringList lines = serve.out().trimmed().split(u'\n');
     QCOMPARE(lines.mid(1),
              (QStringList{
                  QStringLiteral("conn 1 A add/groom: recorded exchange 1, 1 piece(s)"),
                  QStringLiteral("conn 1 A add/groom: recorded exchange 2, 2 piece(s)"),
                  QStringLiteral("conn 1 Z add/groom: not in transcript"),
+                 QStringLiteral("summary: 2 exchange(s) played, 1 request(s) not in the "
+                                "transcript, 0 recorded exchange(s) never asked for"),
+                 QStringLiteral("not in transcript: conn 1 Z add/groom"),
              }));
 }
 
