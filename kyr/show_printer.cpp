@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #include "kyr/message_key.h"
 #include "kyr/visible_text.h"
 #include "text/visible_bytes.h"
+#include "text/xml_bounds.h"
 #include "transcript/http_stream_framer.h"
 
 namespace kyr::cli {
@@ -170,6 +172,14 @@ std::string ShowPrinter::KeyNote(std::string_view data) {
     // The usual prolog is skipped: the tag alone reads the same.
     const std::size_t from = PlainProlog(body.substr(0, tagStart)) ? tagStart : 0;
     body = body.substr(from, end - from);
+    // The reader's check for repeated attributes grows with the square of
+    // their count: a hostile tag is named, not read.
+    XmlLimits limits;
+    limits.elements = std::numeric_limits<std::size_t>::max();
+    limits.depth = limits.elements;
+    if (const auto beyond = XmlBeyondLimits(body, limits)) {
+        return "  (key not read: " + *beyond + ")";
+    }
     xml_.clear();
     xml_.addData(QByteArray(body.data(), static_cast<qsizetype>(body.size())));
     while (!xml_.atEnd()) {
@@ -177,7 +187,7 @@ std::string ShowPrinter::KeyNote(std::string_view data) {
             const QXmlStreamAttributes a = xml_.attributes();
             const MessageKey key{xml_.name().toString(), a.value(QStringLiteral("id")).toString(),
                                  a.value(QStringLiteral("command")).toString(),
-                                 a.value(QStringLiteral("category")).toString()};
+                                 a.value(QStringLiteral("category")).toString(), QString()};
             return "  " + VisibleBytes((key.element + QLatin1Char(' ') + key.Text()).toStdString());
         }
     }
