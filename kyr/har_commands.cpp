@@ -45,7 +45,8 @@ bool WriteWhole(const QString& command, const QString& out, const std::string& t
     const QString temp = out + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
     QFile f(temp);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        f.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
         !f.flush()) {
         Fail(command, temp + QStringLiteral(": ") + f.errorString());
         f.remove();
@@ -155,11 +156,12 @@ int RunExport(const QStringList& arguments) {
     if (!WriteWhole(command, out, har)) {
         return 2;
     }
-    PrintLine(QStringLiteral("%1: %2: %3 entries in %4").arg(command, path).arg(stats.entries).arg(out) +
-              (stats.notEntries > 0
-                   ? QStringLiteral(" (%1 exchanges without a whole request head are in _kyr only)")
-                         .arg(stats.notEntries)
-                   : QString()));
+    PrintLine(
+        QStringLiteral("%1: %2: %3 entries in %4").arg(command, path).arg(stats.entries).arg(out) +
+        (stats.notEntries > 0
+             ? QStringLiteral(" (%1 exchanges without a whole request head are in _kyr only)")
+                   .arg(stats.notEntries)
+             : QString()));
     return 0;
 }
 

@@ -49,15 +49,12 @@ Json Request(const Exchange& e, const HttpHead& head, const std::string& device)
         post["comment"] =
             "bytes that are not UTF-8 are shown as \\xNN; the exact bytes are in log._kyr";
     }
-    return Json{{"method", Text(head.first)},
-                {"url", "http://" + Text(host) + Text(head.second)},
-                {"httpVersion", Text(head.third)},
-                {"cookies", Json::array()},
-                {"headers", Headers(head)},
-                {"queryString", Json::array()},
-                {"postData", std::move(post)},
-                {"headersSize", head.size},
-                {"bodySize", body.size()}};
+    return Json{
+        {"method", Text(head.first)},      {"url", "http://" + Text(host) + Text(head.second)},
+        {"httpVersion", Text(head.third)}, {"cookies", Json::array()},
+        {"headers", Headers(head)},        {"queryString", Json::array()},
+        {"postData", std::move(post)},     {"headersSize", head.size},
+        {"bodySize", body.size()}};
 }
 
 Json Response(const std::string& answer) {
@@ -65,20 +62,21 @@ Json Response(const std::string& answer) {
     if (!ParseHttpHead(answer, head)) {
         // No answer, or no whole head: what HAR writes for a request that
         // got no response.
-        return Json{{"status", 0},
-                    {"statusText", ""},
-                    {"httpVersion", ""},
-                    {"cookies", Json::array()},
-                    {"headers", Json::array()},
-                    {"content",
-                     {{"size", answer.size()},
-                      {"mimeType", ""},
-                      {"text", EncodeBase64(answer)},
-                      {"encoding", "base64"}}},
-                    {"redirectURL", ""},
-                    {"headersSize", -1},
-                    {"bodySize", -1},
-                    {"comment", answer.empty() ? "no answer" : "the answer has no whole HTTP head"}};
+        return Json{
+            {"status", 0},
+            {"statusText", ""},
+            {"httpVersion", ""},
+            {"cookies", Json::array()},
+            {"headers", Json::array()},
+            {"content",
+             {{"size", answer.size()},
+              {"mimeType", ""},
+              {"text", EncodeBase64(answer)},
+              {"encoding", "base64"}}},
+            {"redirectURL", ""},
+            {"headersSize", -1},
+            {"bodySize", -1},
+            {"comment", answer.empty() ? "no answer" : "the answer has no whole HTTP head"}};
     }
     const std::string_view body = std::string_view(answer).substr(head.size);
     int status = 0;
@@ -116,8 +114,8 @@ std::map<std::pair<std::uint64_t, std::int64_t>, std::string> TxTimes(
     return times;
 }
 
-Json Entry(const Exchange& e, const HttpHead& head, const TranscriptSegment& s,
-           std::size_t segment, const std::string& started) {
+Json Entry(const Exchange& e, const HttpHead& head, const TranscriptSegment& s, std::size_t segment,
+           const std::string& started) {
     const std::int64_t first = e.answer.empty() ? e.requestTUs : e.answer.front().tUs;
     const std::int64_t last = e.answer.empty() ? e.requestTUs : e.answer.back().tUs;
     Json pieces = Json::array();
@@ -129,7 +127,8 @@ Json Entry(const Exchange& e, const HttpHead& head, const TranscriptSegment& s,
                 {"request", Request(e, head, s.header.device)},
                 {"response", Response(e.AnswerBytes())},
                 {"cache", Json::object()},
-                {"timings", {{"send", 0}, {"wait", Ms(first - e.requestTUs)}, {"receive", Ms(last - first)}}},
+                {"timings",
+                 {{"send", 0}, {"wait", Ms(first - e.requestTUs)}, {"receive", Ms(last - first)}}},
                 {"connection", std::to_string(segment) + "/" + std::to_string(e.conn)},
                 {"_kyr",
                  {{"segment", segment},

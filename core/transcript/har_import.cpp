@@ -122,8 +122,9 @@ std::string HeadFields(const Json& message, std::size_t bodySize, bool answer, G
                 continue;  // HTTP/2 pseudo-headers
             }
             if (answer && (lower == "content-encoding" || lower == "transfer-encoding")) {
-                g.Note("answers' Content-Encoding and Transfer-Encoding left out: a HAR holds "
-                       "the decoded body");
+                g.Note(
+                    "answers' Content-Encoding and Transfer-Encoding left out: a HAR holds "
+                    "the decoded body");
                 continue;
             }
             if (lower == "content-length") {
@@ -163,9 +164,8 @@ std::optional<Url> ParseUrl(const std::string& url) {
         return std::nullopt;
     }
     const std::size_t pathAt = url.find('/', scheme + 3);
-    std::string authority = url.substr(scheme + 3, pathAt == std::string::npos
-                                                       ? std::string::npos
-                                                       : pathAt - scheme - 3);
+    std::string authority = url.substr(
+        scheme + 3, pathAt == std::string::npos ? std::string::npos : pathAt - scheme - 3);
     if (const std::size_t at = authority.rfind('@'); at != std::string::npos) {
         authority = authority.substr(at + 1);  // never keep credentials
     }
@@ -219,9 +219,8 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
     if (const auto post = request->find("postData"); post != request->end() && post->is_object()) {
         body = StringAt(*post, "text");
     }
-    const std::string method = StringAt(*request, "method").empty()
-                                   ? std::string("POST")
-                                   : StringAt(*request, "method");
+    const std::string method =
+        StringAt(*request, "method").empty() ? std::string("POST") : StringAt(*request, "method");
     std::string tx = method + " " + url->target + " " + Version(*request, g) + "\r\n" +
                      HeadFields(*request, body.size(), false, g) + "\r\n" + body;
     tx = MaskPasswordValues(tx).bytes;
@@ -248,8 +247,9 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
     // that answer, as a client that waits for each answer sent it.
     std::int64_t sentUs = *started;
     if (const auto last = d.lastUs.find(conn); last != d.lastUs.end() && last->second > sentUs) {
-        g.Note("requests that seemed to start before the answer before them on their "
-               "connection put after it");
+        g.Note(
+            "requests that seemed to start before the answer before them on their "
+            "connection put after it");
         sentUs = last->second;
     }
     d.records.push_back({sentUs, conn, Direction::Tx, std::move(tx), {}, d.records.size()});
@@ -394,7 +394,8 @@ HarImportResult TranscriptOfHar(std::string_view har, std::string_view tool) {
     }
     const std::string header = std::string(tool) + " from a HAR by " + creator;
     for (const std::string& device : order) {
-        result.transcript += SegmentText(device, devices[device], IsValidUtf8(header) ? header : std::string(tool));
+        result.transcript +=
+            SegmentText(device, devices[device], IsValidUtf8(header) ? header : std::string(tool));
     }
     result.segments = order.size();
     result.guesses.assign(g.lines.begin(), g.lines.end());

@@ -49,21 +49,20 @@ std::string Session(bool finalNewline) {
     std::string bad = kLogin;
     bad.replace(bad.find("G1000"), 5, "G\xff\x00\xc3(", 5);
     std::string text = kyr::HeaderLine(a);
-    for (const kyr::Record& r : {Rec(1, 0, 1, Direction::Event, "connect"),
-                                 Rec(2, 300, 1, Direction::Event, "connected"),
-                                 Rec(3, 900, 1, Direction::Tx, kLogin),
-                                 Rec(4, 1900, 1, Direction::Rx, kAnswer.substr(0, 20)),
-                                 Rec(5, 2500, 1, Direction::Rx, kAnswer.substr(20)),
-                                 Rec(6, 3000, 1, Direction::Tx, bad),
-                                 Rec(7, 4000, 1, Direction::Rx, kAnswer + "\x01\xfe"),
-                                 Rec(8, 9000, 1, Direction::Event, "closed")}) {
+    for (const kyr::Record& r :
+         {Rec(1, 0, 1, Direction::Event, "connect"), Rec(2, 300, 1, Direction::Event, "connected"),
+          Rec(3, 900, 1, Direction::Tx, kLogin),
+          Rec(4, 1900, 1, Direction::Rx, kAnswer.substr(0, 20)),
+          Rec(5, 2500, 1, Direction::Rx, kAnswer.substr(20)), Rec(6, 3000, 1, Direction::Tx, bad),
+          Rec(7, 4000, 1, Direction::Rx, kAnswer + "\x01\xfe"),
+          Rec(8, 9000, 1, Direction::Event, "closed")}) {
         text += kyr::RecordLine(r);
     }
     text += kyr::HeaderLine(b);
-    for (const kyr::Record& r : {Rec(1, 0, 1, Direction::Rx, "garbage before any request"),
-                                 Rec(2, 10, 2, Direction::Tx, kLogin),
-                                 Rec(3, 20, 2, Direction::Rx, "no head at all"),
-                                 Rec(4, 30, 2, Direction::Event, "error: Connection reset")}) {
+    for (const kyr::Record& r :
+         {Rec(1, 0, 1, Direction::Rx, "garbage before any request"),
+          Rec(2, 10, 2, Direction::Tx, kLogin), Rec(3, 20, 2, Direction::Rx, "no head at all"),
+          Rec(4, 30, 2, Direction::Event, "error: Connection reset")}) {
         text += kyr::RecordLine(r);
     }
     if (!finalNewline) {
@@ -122,7 +121,8 @@ void KyrHarTest::aTranscriptComesBackByteForByte_data() {
 void KyrHarTest::aTranscriptComesBackByteForByte() {
     QFETCH(QByteArray, transcript);
     QFETCH(int, entries);
-    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString tag =
+        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
     const QString t = write(tag + QStringLiteral(".jsonl"), transcript);
     const QString har = m_dir.filePath(tag + QStringLiteral(".har"));
     const QString back = m_dir.filePath(tag + QStringLiteral(".back.jsonl"));
@@ -205,21 +205,26 @@ void KyrHarTest::aHarFromAnotherToolImportsWithItsGuesses() {
 void KyrHarTest::badHarFilesAreRefusedWithThePlace_data() {
     QTest::addColumn<QByteArray>("har");
     QTest::addColumn<QString>("error");
-    QTest::newRow("broken JSON") << QByteArray("{\"log\": [") << QStringLiteral("not a HAR file: not a JSON object");
-    QTest::newRow("no entries") << QByteArray("{\"log\":{}}") << QStringLiteral("not a HAR file: no log.entries");
-    QTest::newRow("deep") << (QByteArray("{\"a\":") + QByteArray(100000, '[')) << QStringLiteral("not a HAR file: nested more than 64 levels deep");
+    QTest::newRow("broken JSON") << QByteArray("{\"log\": [")
+                                 << QStringLiteral("not a HAR file: not a JSON object");
+    QTest::newRow("no entries") << QByteArray("{\"log\":{}}")
+                                << QStringLiteral("not a HAR file: no log.entries");
+    QTest::newRow("deep") << (QByteArray("{\"a\":") + QByteArray(100000, '['))
+                          << QStringLiteral("not a HAR file: nested more than 64 levels deep");
     QTest::newRow("no url")
-        << QByteArray("{\"log\":{\"entries\":[{\"startedDateTime\":\"2026-03-05T09:07:03Z\","
-                      "\"request\":{\"method\":\"POST\"}}]}}")
+        << QByteArray(
+               "{\"log\":{\"entries\":[{\"startedDateTime\":\"2026-03-05T09:07:03Z\","
+               "\"request\":{\"method\":\"POST\"}}]}}")
         << QStringLiteral("entry 1: request.url is not an absolute URL");
-    QTest::newRow("bad time")
-        << QByteArray("{\"log\":{\"entries\":[{},{\"startedDateTime\":\"yesterday\","
-                      "\"request\":{}}]}}")
-        << QStringLiteral("entry 1: no request");
+    QTest::newRow("bad time") << QByteArray(
+                                     "{\"log\":{\"entries\":[{},{\"startedDateTime\":\"yesterday\","
+                                     "\"request\":{}}]}}")
+                              << QStringLiteral("entry 1: no request");
     QTest::newRow("bad base64")
-        << QByteArray("{\"log\":{\"entries\":[{\"startedDateTime\":\"2026-03-05T09:07:03Z\","
-                      "\"request\":{\"url\":\"http://h/x\"},\"response\":{\"status\":200,"
-                      "\"content\":{\"text\":\"@@\",\"encoding\":\"base64\"}}}]}}")
+        << QByteArray(
+               "{\"log\":{\"entries\":[{\"startedDateTime\":\"2026-03-05T09:07:03Z\","
+               "\"request\":{\"url\":\"http://h/x\"},\"response\":{\"status\":200,"
+               "\"content\":{\"text\":\"@@\",\"encoding\":\"base64\"}}}]}}")
         << QStringLiteral("entry 1: response.content.text is not base64");
 }
 
