@@ -16,9 +16,11 @@
 namespace kyr::cli {
 namespace {
 
-// A HAR is read whole; this keeps a hostile or mistaken file from taking the
-// machine's memory (a HAR's bodies are in it twice as text).
-constexpr qint64 kMaxHar = qint64{1} << 30;
+// A HAR is read and written whole, as a JSON document in memory (about 4
+// times the HAR's size on import, 12 times the transcript's on export):
+// these bounds keep a hostile or mistaken file from taking the machine.
+constexpr qint64 kMaxHar = qint64{512} << 20;
+constexpr qint64 kMaxExported = qint64{256} << 20;
 
 std::optional<QByteArray> ReadWhole(const QString& command, const QString& path, qint64 limit) {
     QFile f(path);
@@ -139,7 +141,7 @@ int RunExport(const QStringList& arguments) {
         return 2;
     }
     const QString path = p.positionalArguments().constFirst();
-    const auto bytes = ReadWhole(command, path, kMaxHar);
+    const auto bytes = ReadWhole(command, path, kMaxExported);
     if (!bytes) {
         return 2;
     }
