@@ -172,6 +172,12 @@ bool ReadDirection(const FlatObject& j, Direction& dir, std::string& error) {
 
 bool ReadPayload(const FlatObject& j, Record& r, std::string& error) {
     if (r.dir == Direction::Event) {
+        // "peer" is optional; a value that is not a string is left out, as an
+        // unknown key would be.
+        const FlatValue* peer = j.Find("peer");
+        if (peer != nullptr && peer->kind == FlatValue::Kind::String) {
+            r.peer = std::string(peer->text);
+        }
         return ReadString(j, "event", r.event, error);
     }
     std::uint64_t len = 0;
@@ -267,6 +273,9 @@ std::string RecordLine(const Record& record) {
         j["conn"] = record.conn;
         j["dir"] = DirectionText(record.dir);
         j["event"] = record.event;
+        if (!record.peer.empty()) {
+            j["peer"] = record.peer;  // optional: files without it stay as they were
+        }
         return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
     }
     // Bytes records are most of a transcript and can be large: written

@@ -18,9 +18,10 @@ class TranscriptWriter {
     TranscriptWriter(const TranscriptWriter&) = delete;
     TranscriptWriter& operator=(const TranscriptWriter&) = delete;
 
-    // Replace creates (or empties) the file; Append adds to its end, so the
-    // header starts a new segment after the recordings already there. Then
-    // writes the header line. On failure error names the file and the reason.
+    // Replace: creates (or empties) the file. Append: adds to the end of the
+    // file (made when missing), so the header starts a new segment after the
+    // recordings already there. Then writes the header line. On failure error
+    // names the file and the reason.
     enum class Mode { Replace, Append };
     bool Open(const std::string& path, const TranscriptHeader& header, std::string& error,
               Mode mode = Mode::Replace);

@@ -101,13 +101,13 @@ void CheckMasker(std::string_view text, std::size_t piece) {
     std::string pieces;
     for (std::size_t i = 0; i < text.size(); i += piece) {
         pieces += cut.Feed(text.substr(i, piece));
-        FUZZ_CHECK(cut.HeldBytes() < 10);
+        FUZZ_CHECK(cut.HeldBytes() < 4);
     }
     pieces += cut.Flush();
     FUZZ_CHECK(pieces == once);
-    // Only bytes inside a value change, and only to '*'.
+    // Only bytes inside a value change, and only to '*' or (a wider unit's) 0.
     for (std::size_t i = 0; i < text.size(); ++i) {
-        FUZZ_CHECK(once[i] == text[i] || once[i] == '*');
+        FUZZ_CHECK(once[i] == text[i] || once[i] == '*' || once[i] == '\0');
     }
 }
 
