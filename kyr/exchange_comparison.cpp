@@ -22,8 +22,9 @@ Side SideOf(const std::vector<Exchange>& exchanges) {
     side.sessions.reserve(exchanges.size());
     SessionValues session;
     for (const Exchange& e : exchanges) {
-        side.keys.push_back(ExchangeLabel(e).toStdString());
-        if (IsLoginExchange(e)) {
+        const MessageKey key = KeyOfMessage(QByteArray::fromStdString(e.request));
+        side.keys.push_back(e.request.empty() ? "(no request)" : key.Text().toStdString());
+        if (key.command == QStringLiteral("add") && key.category == QStringLiteral("login")) {
             ApplyLoginAnswer(e.AnswerBytes(), session);
         }
         side.sessions.push_back(session);

@@ -90,6 +90,16 @@ void XmlCompareTest::eachSideKeepsItsOwnSession() {
         QByteArray(b).replace("<request sid=\"1-bbbbbbbb\"", "<request sid=\"1-aaaa\"");
     QCOMPARE(CompareBodies(a, stale, rules).Lines(),
              QStringList{QStringLiteral("/request/@sid: \"1-aaaa\" -> \"1-aaaa\"")});
+    // Only whole values are a session's: one inside a longer value is text.
+    QCOMPARE(CompareBodies("<r note=\"1-aaaa!\">1-aaaa</r>",
+                           "<r note=\"1-bbbbbbbb!\">1-bbbbbbbb</r>", rules)
+                 .Lines(),
+             QStringList{QStringLiteral("/r/@note: \"1-aaaa!\" -> \"1-bbbbbbbb!\"")});
+    // Nor is a time stamp anywhere but the request's.
+    QCOMPARE(CompareBodies("<request time=\"Mon\"><x time=\"Mon\"/></request>",
+                           "<request time=\"Tue\"><x time=\"Tue\"/></request>", rules)
+                 .Lines(),
+             QStringList{QStringLiteral("/request/x/@time: \"Mon\" -> \"Tue\"")});
 }
 
 void XmlCompareTest::ignoredPaths_data() {
