@@ -19,12 +19,12 @@ QString Shown(const QString& s) {
 
 // The exchanges of one transcript's chosen segments; nothing after a message.
 std::optional<ChosenExchanges> Load(const QString& command, const QString& path, int segment) {
-    const auto t = LoadTranscript(command, path);
+    auto t = LoadTranscript(command, path);
     if (!t) {
         return std::nullopt;
     }
     QString error;
-    auto chosen = ChooseSegments(*t, segment, error);
+    auto chosen = ChooseSegments(std::move(*t), segment, error);
     if (!chosen) {
         Fail(command, Shown(path) + QStringLiteral(": ") + error);
     }

@@ -170,12 +170,12 @@ int RunResend(const QStringList& arguments) {
     if (!options) {
         return 2;
     }
-    const auto transcript = LoadTranscript(command, options->file);
+    auto transcript = LoadTranscript(command, options->file);
     if (!transcript) {
         return 2;
     }
     QString segmentError;
-    auto chosen = ChooseSegments(*transcript, options->segment, segmentError);
+    auto chosen = ChooseSegments(std::move(*transcript), options->segment, segmentError);
     if (!chosen) {
         return Fail(command, options->file + QStringLiteral(": ") + segmentError);
     }

@@ -2,10 +2,14 @@
 
 namespace kyr::cli {
 
-std::optional<ChosenExchanges> ChooseSegments(const Transcript& t, int segment, QString& error) {
+std::optional<ChosenExchanges> ChooseSegments(Transcript&& t, int segment, QString& error) {
     // A transcript made in memory may give its records alone: one segment.
-    const std::vector<TranscriptSegment> alone{{t.header, 1, t.records}};
-    const std::vector<TranscriptSegment>& segments = t.segments.empty() ? alone : t.segments;
+    if (t.segments.empty()) {
+        t.segments.push_back({t.header, 1, std::move(t.records)});
+    }
+    // The first segment's copy is not needed: free it before framing.
+    t.records = {};
+    std::vector<TranscriptSegment>& segments = t.segments;
     const auto count = static_cast<int>(segments.size());
     if (segment > count) {
         error = QStringLiteral("there is no segment %1: the file holds %2").arg(segment).arg(count);
@@ -15,7 +19,8 @@ std::optional<ChosenExchanges> ChooseSegments(const Transcript& t, int segment, 
     for (int i = 0; i < count; ++i) {
         if (segment == 0 || segment == i + 1) {
             // Each segment's conn numbers are its own: framed segment by segment.
-            for (Exchange& e : ExchangesOf(segments[static_cast<std::size_t>(i)].records)) {
+            for (Exchange& e :
+                 ExchangesOf(std::move(segments[static_cast<std::size_t>(i)].records))) {
                 chosen.exchanges.push_back(std::move(e));
             }
         }

@@ -18,8 +18,9 @@ struct ChosenExchanges {
 };
 
 // `segment` 0: all of them; otherwise the 1-based one. Nothing, with error
-// set, when the file has no such segment.
-std::optional<ChosenExchanges> ChooseSegments(const Transcript& t, int segment, QString& error);
+// set, when the file has no such segment. The bytes move from the transcript
+// into the exchanges, so a big file is held once.
+std::optional<ChosenExchanges> ChooseSegments(Transcript&& t, int segment, QString& error);
 
 // The option --segment N, and its value: 0 when not given, nothing (with
 // error set) when it is not a number from 1.

@@ -367,11 +367,12 @@ QString FirstByteDifference(const QByteArray& a, const QByteArray& b) {
 Comparison CompareBodies(const QByteArray& a, const QByteArray& b, const CompareRules& rules) {
     Comparison out;
     // Checked before the XML reader sees them: it would take minutes.
-    const auto beyond = BeyondLimits(a) ? BeyondLimits(a) : BeyondLimits(b);
+    const auto beyondA = BeyondLimits(a);
+    const auto beyond = beyondA ? beyondA : BeyondLimits(b);
     if (beyond) {
         out.notes << QStringLiteral("body not read as XML (%1 in %2); compared as bytes")
                          .arg(QString::fromStdString(*beyond),
-                              BeyondLimits(a) ? QStringLiteral("A") : QStringLiteral("B"));
+                              beyondA ? QStringLiteral("A") : QStringLiteral("B"));
         if (a != b) {
             out.differences.push_back({QStringLiteral("body"),
                                        QStringLiteral("differs ") + FirstByteDifference(a, b),

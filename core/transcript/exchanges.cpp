@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <type_traits>
 
 #include "transcript/http_stream_framer.h"
 
@@ -14,11 +15,25 @@ struct ConnectionState {
     std::size_t last = SIZE_MAX;  // index of this connection's latest exchange
 };
 
-void TakeTx(const Record& r, ConnectionState& c, std::vector<Exchange>& out) {
+// Records that may be taken from (non-const): bytes a record holds whole (a
+// request in one piece, an arrival) move out of it instead of being copied.
+template <typename R>
+void TakeTx(R& r, ConnectionState& c, std::vector<Exchange>& out) {
+    constexpr bool take = !std::is_const_v<R>;
     std::size_t from = 0;
-    for (const HttpStreamFramer::Message& m : c.framer.Feed(r.data)) {
+    const auto messages = c.framer.Feed(r.data);
+    for (const HttpStreamFramer::Message& m : messages) {
         Exchange e;
         e.conn = r.conn;
+        if constexpr (take) {
+            if (messages.size() == 1 && c.partial.empty() && m.endInPiece == r.data.size()) {
+                e.request = std::move(r.data);
+                e.requestTUs = r.tUs;
+                c.last = out.size();
+                out.push_back(std::move(e));
+                return;
+            }
+        }
         e.request = std::move(c.partial);
         e.request.append(r.data, from, m.endInPiece - from);
         e.requestTUs = r.tUs;
@@ -30,7 +45,8 @@ void TakeTx(const Record& r, ConnectionState& c, std::vector<Exchange>& out) {
     c.partial.append(r.data, from, std::string::npos);
 }
 
-void TakeRx(const Record& r, ConnectionState& c, std::vector<Exchange>& out) {
+template <typename R>
+void TakeRx(R& r, ConnectionState& c, std::vector<Exchange>& out) {
     if (c.last == SIZE_MAX) {
         Exchange e;
         e.conn = r.conn;
@@ -38,7 +54,11 @@ void TakeRx(const Record& r, ConnectionState& c, std::vector<Exchange>& out) {
         c.last = out.size();
         out.push_back(std::move(e));
     }
-    out[c.last].answer.push_back(Arrival{r.data, r.tUs});
+    if constexpr (std::is_const_v<R>) {
+        out[c.last].answer.push_back(Arrival{r.data, r.tUs});
+    } else {
+        out[c.last].answer.push_back(Arrival{std::move(r.data), r.tUs});
+    }
 }
 
 }  // namespace
@@ -60,10 +80,13 @@ std::uint64_t Exchange::AnswerSize() const {
     return n;
 }
 
-std::vector<Exchange> ExchangesOf(const std::vector<Record>& records) {
+namespace {
+
+template <typename Records>
+std::vector<Exchange> Frame(Records& records) {
     std::vector<Exchange> out;
     std::map<std::uint64_t, ConnectionState> conns;
-    for (const Record& r : records) {
+    for (auto& r : records) {
         if (r.dir == Direction::Tx) {
             TakeTx(r, conns[r.conn], out);
         } else if (r.dir == Direction::Rx) {
@@ -80,6 +103,19 @@ std::vector<Exchange> ExchangesOf(const std::vector<Record>& records) {
             out.push_back(std::move(e));
         }
     }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Exchange> ExchangesOf(const std::vector<Record>& records) {
+    return Frame(records);
+}
+
+std::vector<Exchange> ExchangesOf(std::vector<Record>&& records) {
+    std::vector<Exchange> out = Frame(records);
+    records.clear();
+    records.shrink_to_fit();
     return out;
 }
 

@@ -35,5 +35,8 @@ struct Exchange {
 // Arrivals on a connection before any request form an exchange with an empty
 // request; the bytes of a request cut short form one with requestWhole false.
 std::vector<Exchange> ExchangesOf(const std::vector<Record>& records);
+// The same, moving the bytes out of the records rather than copying them
+// (half the memory for a big transcript); the records are gone after.
+std::vector<Exchange> ExchangesOf(std::vector<Record>&& records);
 
 }  // namespace kyr
