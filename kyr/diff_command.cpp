@@ -18,8 +18,9 @@ QString Shown(const QString& s) {
 }
 
 // The exchanges of one transcript's chosen segments; nothing after a message.
-std::optional<ChosenExchanges> Load(const QString& command, const QString& path, int segment) {
-    auto t = LoadTranscript(command, path);
+std::optional<ChosenExchanges> Load(const QString& command, const QString& path, int segment,
+                                    const QCommandLineParser& parser) {
+    auto t = LoadTranscript(command, path, parser);
     if (!t) {
         return std::nullopt;
     }
@@ -99,6 +100,7 @@ int RunDiff(const QStringList& arguments) {
          QStringLiteral("Also write a side-by-side report to OUT (checked before the diff)."),
          QStringLiteral("out")},
     });
+    p.addOption(MaxLineOption());
     if (const auto exit = ParseOrExplain(p, arguments)) {
         return *exit;
     }
@@ -132,9 +134,9 @@ int RunDiff(const QStringList& arguments) {
         }
     }
     const QString noisePath = p.value(QStringLiteral("noise"));
-    const auto a = Load(command, files[0], *segment);
-    const auto b = a ? Load(command, files[1], *segment) : std::nullopt;
-    const auto c = b && !noisePath.isEmpty() ? Load(command, noisePath, *segment) : std::nullopt;
+    const auto a = Load(command, files[0], *segment, p);
+    const auto b = a ? Load(command, files[1], *segment, p) : std::nullopt;
+    const auto c = b && !noisePath.isEmpty() ? Load(command, noisePath, *segment, p) : std::nullopt;
     if (!a || !b || (!noisePath.isEmpty() && !c)) {
         return 2;
     }

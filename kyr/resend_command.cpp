@@ -163,6 +163,7 @@ int RunResend(const QStringList& arguments) {
          QStringLiteral("ms")},
         SegmentOption(),
     });
+    p.addOption(MaxLineOption());
     if (const auto exit = ParseOrExplain(p, arguments)) {
         return *exit;
     }
@@ -170,7 +171,7 @@ int RunResend(const QStringList& arguments) {
     if (!options) {
         return 2;
     }
-    auto transcript = LoadTranscript(command, options->file);
+    auto transcript = LoadTranscript(command, options->file, p);
     if (!transcript) {
         return 2;
     }
