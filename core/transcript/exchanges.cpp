@@ -1,24 +1,15 @@
 #include "transcript/exchanges.h"
 
-#include <cstdint>
-#include <map>
 #include <type_traits>
-
-#include "transcript/http_stream_framer.h"
+#include <utility>
 
 namespace kyr {
 namespace {
 
-struct ConnectionState {
-    HttpStreamFramer framer;
-    std::string partial;          // bytes of the request being sent
-    std::size_t last = SIZE_MAX;  // index of this connection's latest exchange
-};
-
 // Records that may be taken from (non-const): bytes a record holds whole (a
 // request in one piece, an arrival) move out of it instead of being copied.
-template <typename R>
-void TakeTx(R& r, ConnectionState& c, std::vector<Exchange>& out) {
+template <typename R, typename C>
+void TakeTx(R& r, C& c, std::vector<Exchange>& out) {
     constexpr bool take = !std::is_const_v<R>;
     std::size_t from = 0;
     const auto messages = c.framer.Feed(r.data);
@@ -45,8 +36,8 @@ void TakeTx(R& r, ConnectionState& c, std::vector<Exchange>& out) {
     c.partial.append(r.data, from, std::string::npos);
 }
 
-template <typename R>
-void TakeRx(R& r, ConnectionState& c, std::vector<Exchange>& out) {
+template <typename R, typename C>
+void TakeRx(R& r, C& c, std::vector<Exchange>& out) {
     if (c.last == SIZE_MAX) {
         Exchange e;
         e.conn = r.conn;
@@ -80,43 +71,56 @@ std::uint64_t Exchange::AnswerSize() const {
     return n;
 }
 
-namespace {
-
-template <typename Records>
-std::vector<Exchange> Frame(Records& records) {
-    std::vector<Exchange> out;
-    std::map<std::uint64_t, ConnectionState> conns;
-    for (auto& r : records) {
-        if (r.dir == Direction::Tx) {
-            TakeTx(r, conns[r.conn], out);
-        } else if (r.dir == Direction::Rx) {
-            TakeRx(r, conns[r.conn], out);
-        }
+template <typename R>
+void ExchangeFramer::Take(R& r) {
+    lastTUs_ = r.tUs;
+    if (r.dir == Direction::Tx) {
+        TakeTx(r, conns_[r.conn], out_);
+    } else if (r.dir == Direction::Rx) {
+        TakeRx(r, conns_[r.conn], out_);
     }
-    for (auto& [conn, c] : conns) {
+}
+
+void ExchangeFramer::Add(const Record& r) {
+    Take(r);
+}
+
+void ExchangeFramer::Add(Record&& r) {
+    Take(r);
+}
+
+std::vector<Exchange> ExchangeFramer::Finish() {
+    for (auto& [conn, c] : conns_) {
         if (!c.partial.empty()) {
             Exchange e;
             e.conn = conn;
             e.request = std::move(c.partial);
             e.requestWhole = false;
-            e.requestTUs = records.empty() ? 0 : records.back().tUs;
-            out.push_back(std::move(e));
+            e.requestTUs = lastTUs_;
+            out_.push_back(std::move(e));
         }
     }
-    return out;
+    conns_.clear();
+    lastTUs_ = 0;
+    return std::exchange(out_, {});
 }
 
-}  // namespace
-
 std::vector<Exchange> ExchangesOf(const std::vector<Record>& records) {
-    return Frame(records);
+    ExchangeFramer framer;
+    for (const Record& r : records) {
+        framer.Add(r);
+    }
+    return framer.Finish();
 }
 
 std::vector<Exchange> ExchangesOf(std::vector<Record>&& records) {
-    std::vector<Exchange> out = Frame(records);
+    ExchangeFramer framer;
+    for (Record& r : records) {
+        framer.Add(std::move(r));
+    }
     records.clear();
     records.shrink_to_fit();
-    return out;
+    return framer.Finish();
 }
 
 }  // namespace kyr

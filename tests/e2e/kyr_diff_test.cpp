@@ -262,7 +262,7 @@ void KyrDiffTest::noiseSetsApartWhatChangesFromRunToRun() {
                                QStringLiteral("--html"), html});
     QCOMPARE(noise.exitCode, 1);
     const QStringList lines = noise.out.trimmed().split(u'\n');
-    QCOMPARE(lines.value(2), QStringLiteral("noise: %1 (its 1 segment)").arg(again));
+    QCOMPARE(lines.value(2), QStringLiteral("noise: %1 (its one segment)").arg(again));
     QVERIFY(lines.contains(QStringLiteral("exchange 2 G1002 add/groom: noise")));
     QVERIFY(
         lines.contains(QStringLiteral("  noise: answer /response/@uptime: \"100\" -> \"999\"")));
