@@ -88,5 +88,27 @@ TEST(Exchanges, FramingThatTakesTheRecordsGivesTheSame) {
     }
 }
 
+// Segment after segment through one framer: conn 1 of the second is not
+// conn 1 of the first, so a request cut short at the end of one does not
+// join the next one's bytes.
+TEST(Exchanges, AFramerStartsAfreshForEachSegment) {
+    ExchangeFramer framer;
+    framer.Add(Bytes(1, Direction::Tx, kReq1, 1));
+    framer.Add(Bytes(1, Direction::Rx, "answer1", 2));
+    framer.Add(Bytes(1, Direction::Tx, "POST /xml", 3));
+    const std::vector<Exchange> first = framer.Finish();
+    framer.Add(Bytes(1, Direction::Tx, kReq2, 1));
+    framer.Add(Bytes(1, Direction::Rx, "answer2", 2));
+    const std::vector<Exchange> second = framer.Finish();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].AnswerBytes(), "answer1");
+    EXPECT_EQ(first[1].request, "POST /xml");
+    EXPECT_FALSE(first[1].requestWhole);
+    EXPECT_EQ(first[1].requestTUs, 3);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].request, kReq2);
+    EXPECT_EQ(second[0].AnswerBytes(), "answer2");
+}
+
 }  // namespace
 }  // namespace kyr
