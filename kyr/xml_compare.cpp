@@ -366,6 +366,9 @@ QString FirstByteDifference(const QByteArray& a, const QByteArray& b) {
 
 Comparison CompareBodies(const QByteArray& a, const QByteArray& b, const CompareRules& rules) {
     Comparison out;
+    if (SameBeforeParsing(a, b, rules)) {
+        return out;
+    }
     // Checked before the XML reader sees them: it would take minutes.
     const auto beyondA = BeyondLimits(a);
     const auto beyond = beyondA ? beyondA : BeyondLimits(b);
@@ -380,9 +383,6 @@ Comparison CompareBodies(const QByteArray& a, const QByteArray& b, const Compare
                                        {},
                                        {}});
         }
-        return out;
-    }
-    if (SameBeforeParsing(a, b, rules)) {
         return out;
     }
     const std::optional<XmlNode> x = ParseXml(a);

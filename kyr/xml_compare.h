@@ -56,7 +56,7 @@ struct Comparison {
 // goes beyond the XML limits (64 attributes an element, ...), is compared as
 // bytes; the second with a note. Bodies equal in bytes once each side's own
 // session values (whole values) and the request's time stamp are marked
-// alike are the same without being parsed.
+// alike are the same without being parsed (or checked against the limits).
 Comparison CompareBodies(const QByteArray& a, const QByteArray& b, const CompareRules& rules);
 
 // Two recorded sides of one exchange, each the bytes of zero or more HTTP
