@@ -63,8 +63,10 @@ class DeviceState {
     void setMuxOutput(const QString& line, const QString& mux, const QString& state);
     QString muxOutput(const QString& line, const QString& mux) const;
 
-    // A line for the operator that changes nothing.
-    void note(const QString& line) const { m_report(line); }
+    // A line for the operator that changes nothing. Every line is shown by
+    // the one rule for bytes (kyr::VisibleBytes): a client's text in it, a
+    // user name with a line feed say, cannot make a line of its own.
+    void note(const QString& line) const;
 
   private:
     struct OpenSession {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
+#include <deque>
 
 #include "sim/answer_writer.h"
 #include "sim/http_request_parser.h"
@@ -18,11 +19,14 @@ class SimConnection : public QObject {
     // arrival was told when it was accepted.
     SimConnection(QTcpSocket* socket, QString peer, ServiceContext& context,
                   QObject* parent = nullptr);
+    ~SimConnection() override;
 
   private:
-    // Reads while the client's unsent answers stay within a bound.
+    // Reads and answers while the unsent answers stay within the budget.
     void onReadyRead();
-    void takeRequests(const QByteArray& bytes);
+    void takeRequest(const HttpParseEvent& event);
+    bool open() const;
+    void onWritten(qint64 bytes);
     void onDisconnected();
     void handleRequest(const HttpRequest& request);
     void send(const QByteArray& httpAnswer);
@@ -31,10 +35,13 @@ class SimConnection : public QObject {
     ServiceContext& m_context;
     QString m_peer;
     HttpRequestParser m_parser;
+    std::deque<HttpParseEvent> m_requests;  // read, not answered yet
     AnswerWriter m_writer;
+    qint64 m_inBudget = 0;  // of this connection's answers, counted in the budget
     int m_answered = 0;
     bool m_reading = false;  // inside onReadyRead
     bool m_closing = false;  // the last answer before --close-after is queued
+    bool m_gone = false;     // the peer closed: nothing is written any more
 };
 
 }  // namespace kyr::sim

@@ -35,10 +35,14 @@ class SimServer : public QObject {
     SimOptions m_options;
     DeviceState m_state;
     ExchangeLog m_log;
+    AnswerBudget m_budget;
     ServiceContext m_context;
     QTcpServer m_server;
     ConnectionAcceptor m_acceptor;
     IdleParking m_parking;
+    // The parent of every connection; a member after the budget, so the
+    // connections (which give their bytes back to it) go before it does.
+    QObject m_connections;
 };
 
 }  // namespace kyr::sim
