@@ -57,8 +57,19 @@ class DeviceState {
     bool closeSession(const QString& sid);
     std::optional<Session> session(const QString& sid) const;
 
-    void splice(const ProgramRef& output, const Splice& splice);
+    // `redundancyOnWrongOutput` (a fault): the redundant input goes onto the
+    // output spliced before this one, the primary alone onto this one.
+    void splice(const ProgramRef& output, const Splice& splice,
+                bool redundancyOnWrongOutput = false);
     std::optional<Splice> spliceOn(const ProgramRef& output) const;
+
+    // A groom on the session took effect. With `forgetAfter` > 0 (a fault),
+    // the session ends, untold to its client, at its forgetAfter-th groom.
+    void groomed(const QString& sid, int forgetAfter);
+    // Another request used the session: a sweep is no longer under way.
+    void usedOtherwise(const QString& sid);
+    // The session's last request was a groom: a splice sweep is under way.
+    bool inSweep(const QString& sid) const;
 
     void setMuxOutput(const QString& line, const QString& mux, const QString& state);
     QString muxOutput(const QString& line, const QString& mux) const;
@@ -72,6 +83,8 @@ class DeviceState {
     struct OpenSession {
         QString managerId;
         quint64 login = 0;  // its number in m_byLogin
+        int grooms = 0;
+        bool groomedLast = false;
     };
 
     void endOldestSession();
@@ -82,6 +95,7 @@ class DeviceState {
     QHash<QString, OpenSession> m_sessions;  // by sid
     std::map<quint64, QString> m_byLogin;    // the sids, oldest first
     std::map<ProgramRef, Splice> m_splices;  // by output program
+    std::optional<ProgramRef> m_lastOutput;  // the output spliced last
     QHash<QString, QString> m_muxOutputs;    // by line and mux
 };
 

@@ -2,6 +2,7 @@
 
 #include "sim/answer_xml.h"
 #include "sim/device_state.h"
+#include "sim/fault_options.h"
 #include "sim/xml_tree.h"
 
 namespace kyr::sim {
@@ -10,6 +11,6 @@ namespace kyr::sim {
 // and optionally a redundant one, onto an output program. It needs an open
 // session, the protocol version of the dialect its start tags are written in,
 // and every id it names.
-AnswerXml answerGroom(const XmlElement& request, DeviceState& state);
+AnswerXml answerGroom(const XmlElement& request, DeviceState& state, const FaultOptions& faults);
 
 }  // namespace kyr::sim

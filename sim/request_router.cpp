@@ -23,10 +23,10 @@ std::optional<AnswerXml> answerRequest(const XmlElement& root, DeviceState& stat
         return answerLogin(root, state, settings.accepted);
     }
     if (is(root, QLatin1String("remove"), QLatin1String("login"))) {
-        return answerLogout(root, state);
+        return answerLogout(root, state, settings.faults);
     }
     if (is(root, QLatin1String("add"), QLatin1String("groom"))) {
-        auto answer = answerGroom(root, state);
+        auto answer = answerGroom(root, state, settings.faults);
         if (settings.silentGroom) {
             state.note(QStringLiteral("groom %1 left unanswered").arg(id));
             return std::nullopt;

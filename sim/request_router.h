@@ -4,6 +4,7 @@
 
 #include "sim/answer_xml.h"
 #include "sim/device_state.h"
+#include "sim/fault_options.h"
 #include "sim/login_reader.h"
 #include "sim/xml_tree.h"
 
@@ -12,6 +13,7 @@ namespace kyr::sim {
 struct RouterSettings {
     Credentials accepted;
     bool silentGroom = false;  // groom requests take effect but get no answer
+    FaultOptions faults;       // the device-logic faults among them
 };
 
 // The answer to one well-formed request body, chosen by the request's command

@@ -78,9 +78,9 @@ void SimConnection::onReadyRead() {
             break;
         }
         if (!m_requests.empty()) {
-            const HttpParseEvent event = std::move(m_requests.front());
+            const Taken taken = std::move(m_requests.front());
             m_requests.pop_front();
-            takeRequest(event);
+            takeRequest(taken);
             continue;
         }
         if (m_socket->bytesAvailable() <= 0) {
@@ -89,10 +89,15 @@ void SimConnection::onReadyRead() {
         // All of it: the socket reads on from the kernel only after a read
         // has asked it for more than its buffer holds.
         const QByteArray bytes = m_socket->readAll();
-        for (auto& event : m_parser.feed(
-                 std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-            m_requests.push_back(std::move(event));
+        auto events = m_parser.feed(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        // The first request that ends here began in an earlier read (or this one).
+        int reads = m_readsOfNext + 1;
+        for (auto& event : events) {
+            m_requests.push_back({std::move(event), reads});
+            reads = 1;
         }
+        m_readsOfNext = m_parser.bufferedBytes() == 0 ? 0 : reads;
     }
     m_reading = false;
     if (m_closing && open()) {
@@ -101,16 +106,16 @@ void SimConnection::onReadyRead() {
     }
 }
 
-void SimConnection::takeRequest(const HttpParseEvent& event) {
-    if (const auto* error = std::get_if<HttpFramingError>(&event)) {
+void SimConnection::takeRequest(const Taken& taken) {
+    if (const auto* error = std::get_if<HttpFramingError>(&taken.event)) {
         m_context.log.record(QStringLiteral("rx"), m_peer, bytesOf(error->raw));
         send(httpBadRequest(textOf(error->reason)));
     } else {
-        handleRequest(std::get<HttpRequest>(event));
+        handleRequest(std::get<HttpRequest>(taken.event), taken.reads);
     }
 }
 
-void SimConnection::handleRequest(const HttpRequest& request) {
+void SimConnection::handleRequest(const HttpRequest& request, int reads) {
     if (m_context.log.isOpen()) {
         m_context.log.record(QStringLiteral("rx"), m_peer, bytesOf(request.raw()));
     }
@@ -130,7 +135,18 @@ void SimConnection::handleRequest(const HttpRequest& request) {
         send(httpBadRequest(QStringLiteral("body is not well-formed XML: ") + document.error));
         return;
     }
-    const auto answer = answerRequest(*document.root, m_context.state, m_context.router);
+    auto answer = answerRequest(*document.root, m_context.state, m_context.router);
+    if (answer) {
+        shapeForFaults(*document.root, *answer);
+    }
+    const int lostAfter = m_context.faults.loseAnswerAfterPieces;
+    if (answer && lostAfter > 0 && reads > lostAfter) {
+        m_context.state.note(QStringLiteral("answer to %1 lost: its request came in %2 reads "
+                                            "(--lose-answer-after-pieces)")
+                                 .arg(document.root->attributeOr(QStringLiteral("id")))
+                                 .arg(reads));
+        return;
+    }
     if (answer && !answer->refusal.isEmpty()) {
         m_context.state.note(QStringLiteral("refused %1/%2 %3 from %4: %5")
                                  .arg(document.root->attributeOr(QStringLiteral("command")),
@@ -141,6 +157,16 @@ void SimConnection::handleRequest(const HttpRequest& request) {
     if (answer) {
         send(httpOk(shapedBody(*answer, m_context.faults)));
     }
+}
+
+void SimConnection::shapeForFaults(const XmlElement& request, AnswerXml& answer) {
+    const QString id = request.attributeOr(QStringLiteral("id"));
+    const bool mux = request.attributeOr(QStringLiteral("command")) == QLatin1String("update") &&
+                     request.attributeOr(QStringLiteral("category")) == QLatin1String("config");
+    if (m_context.faults.staleMuxId && mux && !m_lastRequestId.isEmpty()) {
+        readdressAnswer(answer, id, m_lastRequestId);
+    }
+    m_lastRequestId = id;
 }
 
 void SimConnection::send(const QByteArray& httpAnswer) {

@@ -8,6 +8,7 @@
 #include "sim/answer_writer.h"
 #include "sim/http_request_parser.h"
 #include "sim/service_context.h"
+#include "sim/xml_tree.h"
 
 namespace kyr::sim {
 
@@ -24,18 +25,26 @@ class SimConnection : public QObject {
   private:
     // Reads and answers while the unsent answers stay within the budget.
     void onReadyRead();
-    void takeRequest(const HttpParseEvent& event);
+    // A request taken off the socket, and the reads its bytes came in.
+    struct Taken {
+        HttpParseEvent event;
+        int reads = 1;
+    };
+    void takeRequest(const Taken& taken);
     bool open() const;
     void onWritten(qint64 bytes);
     void onDisconnected();
-    void handleRequest(const HttpRequest& request);
+    void handleRequest(const HttpRequest& request, int reads);
+    void shapeForFaults(const XmlElement& request, AnswerXml& answer);
     void send(const QByteArray& httpAnswer);
 
     QTcpSocket* m_socket;
     ServiceContext& m_context;
     QString m_peer;
     HttpRequestParser m_parser;
-    std::deque<HttpParseEvent> m_requests;  // read, not answered yet
+    std::deque<Taken> m_requests;  // read, not answered yet
+    int m_readsOfNext = 0;         // reads that brought part of the request not yet whole
+    QString m_lastRequestId;       // of the request answered before (--stale-mux-id)
     AnswerWriter m_writer;
     qint64 m_inBudget = 0;  // of this connection's answers, counted in the budget
     int m_answered = 0;

@@ -50,6 +50,27 @@ struct Flags {
     QCommandLineOption bodyBytes{QStringLiteral("body-bytes"),
                                  QStringLiteral("Pad every answer body to N bytes."),
                                  QStringLiteral("n")};
+    QCommandLineOption forgetSession{
+        QStringLiteral("forget-session-after"),
+        QStringLiteral("End a session, untold, at its Nth groom (answered ok); later requests "
+                       "with its sid get 'unknown session'."),
+        QStringLiteral("n")};
+    QCommandLineOption staleMuxId{
+        QStringLiteral("stale-mux-id"),
+        QStringLiteral("Answer a mux update with the id of the request answered before it on "
+                       "the connection.")};
+    QCommandLineOption logoutKeptInSweep{
+        QStringLiteral("logout-kept-in-sweep"),
+        QStringLiteral("Answer ok, but keep the session open, to a logout whose session's last "
+                       "request was a groom.")};
+    QCommandLineOption redundancyWrongOutput{
+        QStringLiteral("redundancy-wrong-output"),
+        QStringLiteral("Splice a groom's redundant input onto the output spliced before it "
+                       "instead of its own.")};
+    QCommandLineOption loseAnswer{
+        QStringLiteral("lose-answer-after-pieces"),
+        QStringLiteral("Carry out, but never answer, a request that came in more than K reads."),
+        QStringLiteral("k")};
 };
 
 CommandLine failure(const QString& message) {
@@ -128,6 +149,9 @@ std::variant<SimOptions, QString> readOptions(const QCommandLineParser& parser, 
     faults.pair = parser.isSet(flags.pair);
     faults.silentGroom = parser.isSet(flags.silentGroom);
     faults.badBytes = parser.isSet(flags.badBytes);
+    faults.staleMuxId = parser.isSet(flags.staleMuxId);
+    faults.logoutKeptInSweep = parser.isSet(flags.logoutKeptInSweep);
+    faults.redundancyOnWrongOutput = parser.isSet(flags.redundancyWrongOutput);
     constexpr qint64 kHour = 3600 * 1000;
     const auto problem = readNumbers(
         parser,
@@ -138,6 +162,10 @@ std::variant<SimOptions, QString> readOptions(const QCommandLineParser& parser, 
             {flags.delay, 0, kHour, [&](qint64 v) { faults.delayMs = int(v); }},
             {flags.closeAfter, 1, 1 << 30, [&](qint64 v) { faults.closeAfter = int(v); }},
             {flags.bodyBytes, 0, 1LL << 30, [&](qint64 v) { faults.bodyBytes = v; }},
+            {flags.forgetSession, 1, 1 << 30,
+             [&](qint64 v) { faults.forgetSessionAfter = int(v); }},
+            {flags.loseAnswer, 1, 1 << 30,
+             [&](qint64 v) { faults.loseAnswerAfterPieces = int(v); }},
         });
     if (problem) {
         return *problem;
@@ -161,7 +189,9 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& passwo
     const auto version = parser.addVersionOption();
     parser.addOptions({flags.listen, flags.port, flags.user, flags.log, flags.split,
                        flags.splitDelay, flags.pair, flags.delay, flags.silentGroom,
-                       flags.closeAfter, flags.badBytes, flags.bodyBytes});
+                       flags.closeAfter, flags.badBytes, flags.bodyBytes, flags.forgetSession,
+                       flags.staleMuxId, flags.logoutKeptInSweep, flags.redundancyWrongOutput,
+                       flags.loseAnswer});
     if (!parser.parse(arguments)) {
         if (parser.unknownOptionNames().contains(QStringLiteral("password"))) {
             return failure(QStringLiteral("no --password: put the password in KYR_PASSWORD"));

@@ -32,7 +32,8 @@ SimServer::SimServer(const SimOptions& options, DeviceState::Report report, QObj
     : QObject(parent),
       m_options(options),
       m_state(std::move(report)),
-      m_context{m_state, m_log, RouterSettings{options.accepted, options.faults.silentGroom},
+      m_context{m_state, m_log,
+                RouterSettings{options.accepted, options.faults.silentGroom, options.faults},
                 options.faults, m_budget},
       m_acceptor(
           m_server, [this](qintptr descriptor) { takeConnection(descriptor); },
