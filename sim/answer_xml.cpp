@@ -43,15 +43,6 @@ AnswerXml errorAnswer(const QString& requestId, const QString& reason) {
     return answer;
 }
 
-void readdressAnswer(AnswerXml& answer, const QString& requestId, const QString& id) {
-    const QByteArray from = "<response id=\"" + attributeValue(requestId).toUtf8() + '"';
-    const QByteArray to = "<response id=\"" + attributeValue(id).toUtf8() + '"';
-    const qsizetype at = answer.start.indexOf(from);
-    if (at >= 0) {
-        answer.start.replace(at, from.size(), to);
-    }
-}
-
 AnswerXml loginAnswer(const QString& requestId, const QString& sid, const QString& managerId) {
     AnswerXml answer = okAnswer(requestId);
     answer.content = QStringLiteral("  <session sid=\"%1\" manager-id=\"%2\" />\r\n")

@@ -18,8 +18,6 @@ struct AnswerXml {
 
 AnswerXml okAnswer(const QString& requestId);
 AnswerXml errorAnswer(const QString& requestId, const QString& reason);
-// The answer as if it were to the request `id` (--stale-mux-id).
-void readdressAnswer(AnswerXml& answer, const QString& requestId, const QString& id);
 AnswerXml loginAnswer(const QString& requestId, const QString& sid, const QString& managerId);
 
 }  // namespace kyr::sim

@@ -77,33 +77,6 @@ std::optional<Session> DeviceState::session(const QString& sid) const {
     return Session{sid, found->managerId};
 }
 
-void DeviceState::groomed(const QString& sid, int forgetAfter) {
-    const auto found = m_sessions.find(sid);
-    if (found == m_sessions.end()) {
-        return;
-    }
-    found->groomedLast = true;
-    if (forgetAfter > 0 && ++found->grooms >= forgetAfter) {
-        note(QStringLiteral("session %1 forgotten after %2 grooms (--forget-session-after)")
-                 .arg(sid)
-                 .arg(forgetAfter));
-        m_byLogin.erase(found->login);
-        m_sessions.erase(found);
-    }
-}
-
-void DeviceState::usedOtherwise(const QString& sid) {
-    const auto found = m_sessions.find(sid);
-    if (found != m_sessions.end()) {
-        found->groomedLast = false;
-    }
-}
-
-bool DeviceState::inSweep(const QString& sid) const {
-    const auto found = m_sessions.constFind(sid);
-    return found != m_sessions.constEnd() && found->groomedLast;
-}
-
 void DeviceState::splice(const ProgramRef& output, const Splice& asked,
                          bool redundancyOnWrongOutput) {
     Splice splice = asked;

@@ -63,14 +63,6 @@ class DeviceState {
                 bool redundancyOnWrongOutput = false);
     std::optional<Splice> spliceOn(const ProgramRef& output) const;
 
-    // A groom on the session took effect. With `forgetAfter` > 0 (a fault),
-    // the session ends, untold to its client, at its forgetAfter-th groom.
-    void groomed(const QString& sid, int forgetAfter);
-    // Another request used the session: a sweep is no longer under way.
-    void usedOtherwise(const QString& sid);
-    // The session's last request was a groom: a splice sweep is under way.
-    bool inSweep(const QString& sid) const;
-
     void setMuxOutput(const QString& line, const QString& mux, const QString& state);
     QString muxOutput(const QString& line, const QString& mux) const;
 
@@ -83,8 +75,6 @@ class DeviceState {
     struct OpenSession {
         QString managerId;
         quint64 login = 0;  // its number in m_byLogin
-        int grooms = 0;
-        bool groomedLast = false;
     };
 
     void endOldestSession();

@@ -59,7 +59,7 @@ std::optional<ProgramRef> primaryInput(const XmlElement& progGroom) {
 
 }  // namespace
 
-AnswerXml answerGroom(const XmlElement& request, DeviceState& state, const FaultOptions& faults) {
+AnswerXml answerGroom(const XmlElement& request, DeviceState& state, bool redundancyOnWrongOutput) {
     const auto id = request.attributeOr(QStringLiteral("id"));
     const auto* path = request.child(QStringLiteral("path"));
     const auto* actionDefs = request.child(QStringLiteral("action-defs"));
@@ -89,8 +89,7 @@ AnswerXml answerGroom(const XmlElement& request, DeviceState& state, const Fault
     if (const auto problem = firstEmptyId(ids)) {
         return errorAnswer(id, *problem);
     }
-    state.splice(output, Splice{*input, redundant}, faults.redundancyOnWrongOutput);
-    state.groomed(request.attributeOr(QStringLiteral("sid")), faults.forgetSessionAfter);
+    state.splice(output, Splice{*input, redundant}, redundancyOnWrongOutput);
     return okAnswer(id);
 }
 

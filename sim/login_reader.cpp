@@ -36,17 +36,10 @@ AnswerXml answerLogin(const XmlElement& request, DeviceState& state, const Crede
     return loginAnswer(id, session.sid, session.managerId);
 }
 
-AnswerXml answerLogout(const XmlElement& request, DeviceState& state, const FaultOptions& faults) {
+AnswerXml answerLogout(const XmlElement& request, DeviceState& state) {
     const auto id = request.attributeOr(QStringLiteral("id"));
     if (const auto problem = versionProblem(request)) {
         return errorAnswer(id, *problem);
-    }
-    const auto sid = request.attributeOr(QStringLiteral("sid"));
-    if (faults.logoutKeptInSweep && state.inSweep(sid)) {
-        state.note(QStringLiteral("logout of session %1 left it open: a sweep is under way "
-                                  "(--logout-kept-in-sweep)")
-                       .arg(sid));
-        return okAnswer(id);
     }
     if (!state.closeSession(request.attributeOr(QStringLiteral("sid")))) {
         return errorAnswer(id, QStringLiteral("unknown session"));

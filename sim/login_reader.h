@@ -4,7 +4,6 @@
 
 #include "sim/answer_xml.h"
 #include "sim/device_state.h"
-#include "sim/fault_options.h"
 #include "sim/xml_tree.h"
 
 namespace kyr::sim {
@@ -20,8 +19,6 @@ struct Credentials {
 AnswerXml answerLogin(const XmlElement& request, DeviceState& state, const Credentials& accepted);
 
 // A logout (command "remove", category "login") ends the session of its sid.
-// With --logout-kept-in-sweep (a fault) a logout whose session's last request
-// was a groom is answered ok but leaves the session open.
-AnswerXml answerLogout(const XmlElement& request, DeviceState& state, const FaultOptions& faults);
+AnswerXml answerLogout(const XmlElement& request, DeviceState& state);
 
 }  // namespace kyr::sim

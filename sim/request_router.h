@@ -4,7 +4,7 @@
 
 #include "sim/answer_xml.h"
 #include "sim/device_state.h"
-#include "sim/fault_options.h"
+#include "sim/firmware_quirks.h"
 #include "sim/login_reader.h"
 #include "sim/xml_tree.h"
 
@@ -12,8 +12,9 @@ namespace kyr::sim {
 
 struct RouterSettings {
     Credentials accepted;
-    bool silentGroom = false;  // groom requests take effect but get no answer
-    FaultOptions faults;       // the device-logic faults among them
+    bool silentGroom = false;              // groom requests take effect but get no answer
+    FirmwareQuirks* quirks = nullptr;      // when set, the faults it was given bend the answers
+    bool redundancyOnWrongOutput = false;  // --redundancy-wrong-output
 };
 
 // The answer to one well-formed request body, chosen by the request's command

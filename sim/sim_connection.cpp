@@ -135,10 +135,7 @@ void SimConnection::handleRequest(const HttpRequest& request, int reads) {
         send(httpBadRequest(QStringLiteral("body is not well-formed XML: ") + document.error));
         return;
     }
-    auto answer = answerRequest(*document.root, m_context.state, m_context.router);
-    if (answer) {
-        shapeForFaults(*document.root, *answer);
-    }
+    const auto answer = answerRequest(*document.root, m_context.state, m_context.router);
     const int lostAfter = m_context.faults.loseAnswerAfterPieces;
     if (answer && lostAfter > 0 && reads > lostAfter) {
         m_context.state.note(QStringLiteral("answer to %1 lost: its request came in %2 reads "
@@ -157,16 +154,6 @@ void SimConnection::handleRequest(const HttpRequest& request, int reads) {
     if (answer) {
         send(httpOk(shapedBody(*answer, m_context.faults)));
     }
-}
-
-void SimConnection::shapeForFaults(const XmlElement& request, AnswerXml& answer) {
-    const QString id = request.attributeOr(QStringLiteral("id"));
-    const bool mux = request.attributeOr(QStringLiteral("command")) == QLatin1String("update") &&
-                     request.attributeOr(QStringLiteral("category")) == QLatin1String("config");
-    if (m_context.faults.staleMuxId && mux && !m_lastRequestId.isEmpty()) {
-        readdressAnswer(answer, id, m_lastRequestId);
-    }
-    m_lastRequestId = id;
 }
 
 void SimConnection::send(const QByteArray& httpAnswer) {

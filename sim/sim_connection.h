@@ -35,7 +35,6 @@ class SimConnection : public QObject {
     void onWritten(qint64 bytes);
     void onDisconnected();
     void handleRequest(const HttpRequest& request, int reads);
-    void shapeForFaults(const XmlElement& request, AnswerXml& answer);
     void send(const QByteArray& httpAnswer);
 
     QTcpSocket* m_socket;
@@ -44,7 +43,6 @@ class SimConnection : public QObject {
     HttpRequestParser m_parser;
     std::deque<Taken> m_requests;  // read, not answered yet
     int m_readsOfNext = 0;         // reads that brought part of the request not yet whole
-    QString m_lastRequestId;       // of the request answered before (--stale-mux-id)
     AnswerWriter m_writer;
     qint64 m_inBudget = 0;  // of this connection's answers, counted in the budget
     int m_answered = 0;

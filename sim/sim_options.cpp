@@ -50,19 +50,19 @@ struct Flags {
     QCommandLineOption bodyBytes{QStringLiteral("body-bytes"),
                                  QStringLiteral("Pad every answer body to N bytes."),
                                  QStringLiteral("n")};
+    // Firmware faults: what the answers say, not how they travel.
     QCommandLineOption forgetSession{
         QStringLiteral("forget-session-after"),
-        QStringLiteral("End a session, untold, at its Nth groom (answered ok); later requests "
-                       "with its sid get 'unknown session'."),
+        QStringLiteral("Forget a session after its Nth groom: later requests in it are "
+                       "answered \"unknown session\"."),
         QStringLiteral("n")};
-    QCommandLineOption staleMuxId{
-        QStringLiteral("stale-mux-id"),
-        QStringLiteral("Answer a mux update with the id of the request answered before it on "
-                       "the connection.")};
-    QCommandLineOption logoutKeptInSweep{
-        QStringLiteral("logout-kept-in-sweep"),
-        QStringLiteral("Answer ok, but keep the session open, to a logout whose session's last "
-                       "request was a groom.")};
+    QCommandLineOption muxEchoesPrevious{
+        QStringLiteral("mux-echoes-previous-id"),
+        QStringLiteral("Answer an output mux update with the previous request's id.")};
+    QCommandLineOption logoutKept{
+        QStringLiteral("logout-kept-during-sweep"),
+        QStringLiteral("Answer a logout that comes right after a groom \"ok\" but keep its "
+                       "session open.")};
     QCommandLineOption redundancyWrongOutput{
         QStringLiteral("redundancy-wrong-output"),
         QStringLiteral("Splice a groom's redundant input onto the output spliced before it "
@@ -149,8 +149,8 @@ std::variant<SimOptions, QString> readOptions(const QCommandLineParser& parser, 
     faults.pair = parser.isSet(flags.pair);
     faults.silentGroom = parser.isSet(flags.silentGroom);
     faults.badBytes = parser.isSet(flags.badBytes);
-    faults.staleMuxId = parser.isSet(flags.staleMuxId);
-    faults.logoutKeptInSweep = parser.isSet(flags.logoutKeptInSweep);
+    faults.quirks.muxEchoesPreviousId = parser.isSet(flags.muxEchoesPrevious);
+    faults.quirks.logoutKeptDuringSweep = parser.isSet(flags.logoutKept);
     faults.redundancyOnWrongOutput = parser.isSet(flags.redundancyWrongOutput);
     constexpr qint64 kHour = 3600 * 1000;
     const auto problem = readNumbers(
@@ -163,7 +163,7 @@ std::variant<SimOptions, QString> readOptions(const QCommandLineParser& parser, 
             {flags.closeAfter, 1, 1 << 30, [&](qint64 v) { faults.closeAfter = int(v); }},
             {flags.bodyBytes, 0, 1LL << 30, [&](qint64 v) { faults.bodyBytes = v; }},
             {flags.forgetSession, 1, 1 << 30,
-             [&](qint64 v) { faults.forgetSessionAfter = int(v); }},
+             [&](qint64 v) { faults.quirks.forgetSessionAfterGrooms = int(v); }},
             {flags.loseAnswer, 1, 1 << 30,
              [&](qint64 v) { faults.loseAnswerAfterPieces = int(v); }},
         });
@@ -190,7 +190,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& passwo
     parser.addOptions({flags.listen, flags.port, flags.user, flags.log, flags.split,
                        flags.splitDelay, flags.pair, flags.delay, flags.silentGroom,
                        flags.closeAfter, flags.badBytes, flags.bodyBytes, flags.forgetSession,
-                       flags.staleMuxId, flags.logoutKeptInSweep, flags.redundancyWrongOutput,
+                       flags.muxEchoesPrevious, flags.logoutKept, flags.redundancyWrongOutput,
                        flags.loseAnswer});
     if (!parser.parse(arguments)) {
         if (parser.unknownOptionNames().contains(QStringLiteral("password"))) {

@@ -34,6 +34,7 @@ class SimServer : public QObject {
 
     SimOptions m_options;
     DeviceState m_state;
+    FirmwareQuirks m_quirks;
     ExchangeLog m_log;
     AnswerBudget m_budget;
     ServiceContext m_context;

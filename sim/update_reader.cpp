@@ -48,7 +48,6 @@ AnswerXml answerUpdate(const XmlElement& request, DeviceState& state) {
     if (const auto problem = targetProblem(target, mux)) {
         return errorAnswer(id, *problem);
     }
-    state.usedOtherwise(request.attributeOr(QStringLiteral("sid")));
     state.setMuxOutput(line, mux, target->attributeOr(QStringLiteral("mpeg-output")));
     return okAnswer(id);
 }

@@ -71,7 +71,8 @@ class SimLogicFaultsTest : public QObject {
         QTest::addColumn<QStringList>("flagList");
         QTest::addColumn<QByteArray>("updateAnswerId");
         QTest::newRow("without the flag") << QStringList() << QByteArray("G1099");
-        QTest::newRow("--stale-mux-id") << flags("--stale-mux-id") << QByteArray("G1000");
+        QTest::newRow("--mux-echoes-previous-id")
+            << flags("--mux-echoes-previous-id") << QByteArray("G1000");
     }
 
     void staleMuxId() {
@@ -90,8 +91,8 @@ class SimLogicFaultsTest : public QObject {
         QTest::addColumn<QStringList>("flagList");
         QTest::addColumn<QByteArray>("groomAfterLogout");
         QTest::newRow("without the flag") << QStringList() << QByteArray("error unknown session");
-        QTest::newRow("--logout-kept-in-sweep")
-            << flags("--logout-kept-in-sweep") << QByteArray("ok");
+        QTest::newRow("--logout-kept-during-sweep")
+            << flags("--logout-kept-during-sweep") << QByteArray("ok");
     }
 
     void logoutKeptInSweep() {
@@ -101,11 +102,9 @@ class SimLogicFaultsTest : public QObject {
         const Session session = loginTo(flagList, client);
         QVERIFY(!session.sid.isEmpty());
         const auto port = m_sim->port();
-        QCOMPARE(outcomeOf(exchange(client, port, groomBody(groomOn(session)))),
-                 QByteArray("ok"));
+        QCOMPARE(outcomeOf(exchange(client, port, groomBody(groomOn(session)))), QByteArray("ok"));
         QCOMPARE(outcomeOf(exchange(client, port, logoutBody(session.sid))), QByteArray("ok"));
-        QCOMPARE(outcomeOf(exchange(client, port, groomBody(groomOn(session)))),
-                 groomAfterLogout);
+        QCOMPARE(outcomeOf(exchange(client, port, groomBody(groomOn(session)))), groomAfterLogout);
     }
 
     // login, a groom onto output 1, a mirrored groom onto output 2: the
@@ -134,8 +133,7 @@ class SimLogicFaultsTest : public QObject {
         const Session session = loginTo(flagList, client);
         QVERIFY(!session.sid.isEmpty());
         const auto port = m_sim->port();
-        QCOMPARE(outcomeOf(exchange(client, port, groomBody(groomOn(session)))),
-                 QByteArray("ok"));
+        QCOMPARE(outcomeOf(exchange(client, port, groomBody(groomOn(session)))), QByteArray("ok"));
         Groom mirrored = groomOn(session);
         mirrored.output.program = "2";
         mirrored.mirror = ProgramIds{"1/2i", "000D", "103"};
