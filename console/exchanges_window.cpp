@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "console/exchanges_model.h"
 #include "console/hex_view.h"
@@ -62,13 +63,36 @@ QString Amount(std::size_t bytes) {
                                : Megabytes(bytes) + QStringLiteral(" MB");
 }
 
-// A fixed-pitch face that has the control pictures (␍ ␊ ␉ ␀) the Raw view shows.
+// Bytes of a record turned into Raw view text per slice, so that a big record
+// is never converted in one turn of the event loop.
+constexpr std::size_t kRawSliceBytes = 8 * 1024;
+
+// A fixed-pitch face with wide coverage; what it lacks is written out (DrawableText).
 QFont ViewFont() {
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setPointSize(QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSize());
     return font;
+}
+
+// The Raw view's text of the bytes, made a slice at a time; the copy keeps
+// the bytes while the record itself may be dropped from the store.
+SlicedText::Source RawTextOf(const QByteArray& bytes) {
+    struct State {
+        explicit State(const QByteArray& kept)
+            : bytes(kept),
+              writer(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                     ExchangesWindow::kRawLineLimit) {}
+        const QByteArray bytes;
+        VisibleRawWriter writer;
+    };
+    auto state = std::make_shared<State>(bytes);
+    return [state] {
+        std::string piece;
+        state->writer.Write(kRawSliceBytes, piece);
+        return ToQString(piece);
+    };
 }
 
 }  // namespace
@@ -123,6 +147,7 @@ void ExchangesWindow::BuildControls() {
     m_model = new ExchangesModel(this);
     m_table = Named(new QTableView(this), "tblExchanges");
     m_table->setModel(m_model);
+    m_model->SetCellFont(m_table->font());
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -284,9 +309,13 @@ void ExchangesWindow::ShowRecord(qint64 index) {
         return;
     }
     const Record& r = ShownStore().At(static_cast<std::size_t>(index));
-    m_rawText->Load(r.dir == Direction::Event ? ToQString(r.event)
-                                              : ToQString(VisibleRawText(r.data)));
-    m_hex->SetBytes(BytesOf(r.data));
+    const QByteArray bytes = BytesOf(r.data);
+    if (r.dir == Direction::Event) {
+        m_rawText->Load(ToQString(r.event));
+    } else {
+        m_rawText->Load(RawTextOf(bytes));
+    }
+    m_hex->SetBytes(bytes);
     m_xmlStale = true;
     m_formatXml->setVisible(false);
     if (m_views->currentIndex() == kXmlTab) {

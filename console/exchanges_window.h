@@ -29,6 +29,10 @@ class SlicedText;
 class ExchangesWindow : public QWidget {
     Q_OBJECT
   public:
+    // Every line in sight is laid out whole at each paint, however little of
+    // it shows: the Raw view breaks lines (of binary escapes) after this many bytes.
+    static constexpr std::size_t kRawLineLimit = 512;
+
     explicit ExchangesWindow(SessionRecorder& recorder, QWidget* parent = nullptr);
     ~ExchangesWindow() override;
 
