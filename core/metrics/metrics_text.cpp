@@ -32,6 +32,35 @@ void Family(std::string& out, const char* name, const char* type, const char* he
     out += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
 }
 
+using HistogramOf = LatencyHistogram KindMetrics::*;
+
+// NAME_seconds as a histogram and NAME_max_seconds as a gauge, by kind.
+void WriteHistogram(std::string& out, const RunMetrics& metrics, const std::string& name,
+                    HistogramOf member, const char* help) {
+    const std::string family = name + "_seconds";
+    Family(out, family.c_str(), "histogram", help);
+    for (const auto& [kind, m] : metrics.kinds) {
+        const LatencyHistogram& h = m.*member;
+        const std::string label = KindLabel(kind);
+        std::uint64_t cumulative = 0;
+        h.ForEachBucket([&](std::int64_t highest, std::uint64_t count) {
+            cumulative += count;
+            out += family + "_bucket{" + label + ",le=\"" +
+                   MicrosAsSeconds(static_cast<std::uint64_t>(highest)) + "\"} " +
+                   std::to_string(cumulative) + "\n";
+        });
+        out += family + "_bucket{" + label + ",le=\"+Inf\"} " + std::to_string(h.Count()) + "\n";
+        out += family + "_sum{" + label + "} " + MicrosAsSeconds(h.SumMicros()) + "\n";
+        out += family + "_count{" + label + "} " + std::to_string(h.Count()) + "\n";
+    }
+    const std::string max = name + "_max_seconds";
+    Family(out, max.c_str(), "gauge", "The largest of those times, by kind.");
+    for (const auto& [kind, m] : metrics.kinds) {
+        out += max + "{" + KindLabel(kind) + "} " +
+               MicrosAsSeconds(static_cast<std::uint64_t>((m.*member).MaxMicros())) + "\n";
+    }
+}
+
 }  // namespace
 
 std::string MicrosAsSeconds(std::uint64_t micros) {
@@ -54,29 +83,10 @@ std::string WriteMetricsText(const RunMetrics& metrics) {
     for (const auto& [kind, m] : metrics.kinds) {
         out += "kyr_errors_total{" + KindLabel(kind) + "} " + std::to_string(m.errors) + "\n";
     }
-    Family(out, "kyr_latency_seconds", "histogram",
-           "Time from when a request was due to its whole answer, by kind.");
-    for (const auto& [kind, m] : metrics.kinds) {
-        const std::string label = KindLabel(kind);
-        std::uint64_t cumulative = 0;
-        m.latency.ForEachBucket([&](std::int64_t highest, std::uint64_t count) {
-            cumulative += count;
-            out += "kyr_latency_seconds_bucket{" + label + ",le=\"" +
-                   MicrosAsSeconds(static_cast<std::uint64_t>(highest)) + "\"} " +
-                   std::to_string(cumulative) + "\n";
-        });
-        out += "kyr_latency_seconds_bucket{" + label + ",le=\"+Inf\"} " +
-               std::to_string(m.latency.Count()) + "\n";
-        out += "kyr_latency_seconds_sum{" + label + "} " + MicrosAsSeconds(m.latency.SumMicros()) +
-               "\n";
-        out +=
-            "kyr_latency_seconds_count{" + label + "} " + std::to_string(m.latency.Count()) + "\n";
-    }
-    Family(out, "kyr_latency_max_seconds", "gauge", "The largest latency, by kind.");
-    for (const auto& [kind, m] : metrics.kinds) {
-        out += "kyr_latency_max_seconds{" + KindLabel(kind) + "} " +
-               MicrosAsSeconds(static_cast<std::uint64_t>(m.latency.MaxMicros())) + "\n";
-    }
+    WriteHistogram(out, metrics, "kyr_latency", &KindMetrics::latency,
+                   "Time from when a request was due to its whole answer, by kind.");
+    WriteHistogram(out, metrics, "kyr_service", &KindMetrics::service,
+                   "Time from writing a request to its whole answer, by kind.");
     out += "# EOF\n";
     return out;
 }
@@ -170,7 +180,7 @@ std::optional<std::uint64_t> SecondsAsMicros(std::string_view text) {
 // One kind's histogram as read, before it is checked and rebuilt.
 struct HistogramLines {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> buckets;  // (le micros, cumulative)
-    std::optional<std::uint64_t> infinite, count, sum;
+    std::optional<std::uint64_t> infinite, count, sum, max;
 };
 
 std::string Line(std::size_t number, const std::string& what) {
@@ -179,10 +189,52 @@ std::string Line(std::size_t number, const std::string& what) {
 
 }  // namespace
 
+namespace {
+
+// "kyr_latency_seconds_bucket" -> ("kyr_latency", "_bucket"): which histogram
+// family a sample belongs to, and its part.
+std::optional<std::pair<std::string, std::string>> HistogramPart(const std::string& name) {
+    for (const char* family : {"kyr_latency", "kyr_service"}) {
+        for (const char* part :
+             {"_seconds_bucket", "_seconds_sum", "_seconds_count", "_max_seconds"}) {
+            if (name == std::string(family) + part) {
+                return std::make_pair(std::string(family), std::string(part));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// A histogram rebuilt from its lines: each bucket's values at its top, then
+// the sum and the largest value as written.
+std::optional<std::string> Rebuild(const std::string& what, const HistogramLines& h,
+                                   const std::uint64_t* exchanges, LatencyHistogram& out) {
+    std::uint64_t before = 0, lastEdge = 0;
+    for (const auto& [edge, cumulative] : h.buckets) {
+        const auto [block, slot] = LatencyHistogram::BucketOf(static_cast<std::int64_t>(edge));
+        if (LatencyHistogram::HighestInBucket(block, slot) != static_cast<std::int64_t>(edge) ||
+            cumulative < before || (before > 0 && edge <= lastEdge)) {
+            return what + ": the bucket le=" + MicrosAsSeconds(edge) + " is not one kyr writes";
+        }
+        out.Record(static_cast<std::int64_t>(edge), cumulative - before);
+        before = cumulative;
+        lastEdge = edge;
+    }
+    if (h.infinite.value_or(before) != before || h.count.value_or(before) != before ||
+        (exchanges && !h.buckets.empty() && *exchanges != before)) {
+        return what + ": the counts of its histogram do not add up";
+    }
+    out.SetSumAndMax(h.sum.value_or(out.SumMicros()),
+                     h.max ? static_cast<std::int64_t>(*h.max) : out.MaxMicros());
+    return std::nullopt;
+}
+
+}  // namespace
+
 ParsedMetricsText ReadMetricsText(std::string_view text) {
     ParsedMetricsText parsed;
-    std::map<std::string, HistogramLines> histograms;
-    std::map<std::string, std::uint64_t> exchanges, maxima;
+    std::map<std::pair<std::string, std::string>, HistogramLines> histograms;  // (family, kind)
+    std::map<std::string, std::uint64_t> exchanges;
     std::size_t number = 0;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -202,67 +254,58 @@ ParsedMetricsText ReadMetricsText(std::string_view text) {
             return parsed;
         }
         const std::string& kind = sample->labels.at("kind");
-        const bool seconds = sample->name == "kyr_latency_seconds_bucket" ||
-                             sample->name == "kyr_latency_seconds_sum" ||
-                             sample->name == "kyr_latency_max_seconds";
+        const auto part = HistogramPart(sample->name);
+        const bool seconds =
+            part && part->second != "_seconds_count" && part->second != "_seconds_bucket";
         const auto value = seconds ? SecondsAsMicros(sample->value) : WholeNumber(sample->value);
         if (!value) {
             parsed.error = Line(number, "the value '" + sample->value + "' is not a whole count");
             return parsed;
         }
-        HistogramLines& h = histograms[kind];
+        parsed.metrics.kinds[kind];
         if (sample->name == "kyr_exchanges_total") {
             exchanges[kind] = *value;
-        } else if (sample->name == "kyr_errors_total") {
+            continue;
+        }
+        if (sample->name == "kyr_errors_total") {
             parsed.metrics.kinds[kind].errors = *value;
-        } else if (sample->name == "kyr_latency_max_seconds") {
-            maxima[kind] = *value;
-        } else if (sample->name == "kyr_latency_seconds_sum") {
-            h.sum = *value;
-        } else if (sample->name == "kyr_latency_seconds_count") {
-            h.count = *value;
-        } else if (sample->name == "kyr_latency_seconds_bucket" && sample->labels.count("le")) {
-            const std::string& le = sample->labels.at("le");
-            const auto count = WholeNumber(sample->value);
-            const auto edge = SecondsAsMicros(le);
-            if (le == "+Inf" && count) {
-                h.infinite = count;
-            } else if (edge && count) {
-                h.buckets.emplace_back(*edge, *count);
-            } else {
-                parsed.error = Line(number, "a bucket's bound or count is not whole");
-                return parsed;
-            }
-        } else {
+            continue;
+        }
+        if (!part) {
             parsed.error = Line(number, "unknown sample " + sample->name);
             return parsed;
         }
-    }
-    for (auto& [kind, h] : histograms) {
-        KindMetrics& m = parsed.metrics.kinds[kind];
-        std::uint64_t before = 0, lastEdge = 0;
-        for (const auto& [edge, cumulative] : h.buckets) {
-            const auto [block, slot] = LatencyHistogram::BucketOf(static_cast<std::int64_t>(edge));
-            if (LatencyHistogram::HighestInBucket(block, slot) != static_cast<std::int64_t>(edge) ||
-                cumulative < before || (before > 0 && edge <= lastEdge)) {
-                parsed.error = "kind " + kind + ": the bucket le=" + MicrosAsSeconds(edge) +
-                               " is not one kyr writes";
+        HistogramLines& h = histograms[{part->first, kind}];
+        if (part->second == "_max_seconds") {
+            h.max = *value;
+        } else if (part->second == "_seconds_sum") {
+            h.sum = *value;
+        } else if (part->second == "_seconds_count") {
+            h.count = *value;
+        } else {
+            const auto le = sample->labels.find("le");
+            const auto edge =
+                le == sample->labels.end() ? std::nullopt : SecondsAsMicros(le->second);
+            if (le != sample->labels.end() && le->second == "+Inf") {
+                h.infinite = *value;
+            } else if (edge) {
+                h.buckets.emplace_back(*edge, *value);
+            } else {
+                parsed.error = Line(number, "a bucket's bound is not a time in seconds");
                 return parsed;
             }
-            m.latency.Record(static_cast<std::int64_t>(edge), cumulative - before);
-            before = cumulative;
-            lastEdge = edge;
         }
-        const std::uint64_t total = h.infinite.value_or(before);
-        if (total != before || h.count.value_or(before) != before ||
-            (exchanges.count(kind) && exchanges[kind] != before)) {
-            parsed.error = "kind " + kind + ": the counts of its histogram do not add up";
+    }
+    for (const auto& [key, h] : histograms) {
+        const auto& [family, kind] = key;
+        KindMetrics& m = parsed.metrics.kinds[kind];
+        LatencyHistogram& into = family == "kyr_latency" ? m.latency : m.service;
+        const auto found = exchanges.find(kind);
+        const std::uint64_t* count = found == exchanges.end() ? nullptr : &found->second;
+        if (auto error = Rebuild("kind " + kind, h, count, into)) {
+            parsed.error = std::move(error);
             return parsed;
         }
-        // The buckets hold each value at its bucket's top: sum and max as written.
-        const std::int64_t max =
-            maxima.count(kind) ? static_cast<std::int64_t>(maxima[kind]) : m.latency.MaxMicros();
-        m.latency.SetSumAndMax(h.sum.value_or(m.latency.SumMicros()), max);
     }
     return parsed;
 }

@@ -13,8 +13,10 @@ namespace kyr {
 // (promtool and the Pushgateway of the distribution read the classic one):
 //   kyr_exchanges_total{kind}    counter, every request sent
 //   kyr_errors_total{kind}       counter, those that failed
-//   kyr_latency_seconds{kind}    histogram of the latencies
-//   kyr_latency_max_seconds{kind} gauge, the largest latency
+//   kyr_latency_seconds{kind}    histogram of the latencies, from when due
+//   kyr_latency_max_seconds{kind} gauge, the largest of them
+//   kyr_service_seconds{kind}    histogram of the times from writing
+//   kyr_service_max_seconds{kind} gauge, the largest of them
 // and "# EOF" last. The histogram's buckets are the upper edges of the
 // latency histogram's buckets that hold values (cumulative, then "+Inf"), in
 // whole microseconds written as seconds, so the text holds the histogram

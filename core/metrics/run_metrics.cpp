@@ -2,9 +2,11 @@
 
 namespace kyr {
 
-void RunMetrics::Record(const std::string& kind, std::int64_t micros, bool failed) {
+void RunMetrics::Record(const std::string& kind, std::int64_t micros, std::int64_t serviceMicros,
+                        bool failed) {
     KindMetrics& metrics = kinds[kind];
     metrics.latency.Record(micros);
+    metrics.service.Record(serviceMicros);
     metrics.errors += failed ? 1 : 0;
 }
 
@@ -12,6 +14,7 @@ void RunMetrics::Merge(const RunMetrics& other) {
     for (const auto& [kind, theirs] : other.kinds) {
         KindMetrics& mine = kinds[kind];
         mine.latency.Merge(theirs.latency);
+        mine.service.Merge(theirs.service);
         mine.errors += theirs.errors;
     }
 }

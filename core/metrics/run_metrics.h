@@ -10,9 +10,12 @@
 namespace kyr {
 
 // What the requests of one kind (login, groom, mux, logout, send) did: every
-// exchange's latency, and how many of them failed.
+// exchange's latency (from when it was due), its service time (from when it
+// was written: what a sender that waits for each answer would measure), and
+// how many failed. The two differ when the device stalls under a rate.
 struct KindMetrics {
     LatencyHistogram latency;
+    LatencyHistogram service;
     std::uint64_t errors = 0;
 
     bool operator==(const KindMetrics&) const = default;
@@ -23,7 +26,11 @@ struct KindMetrics {
 struct RunMetrics {
     std::map<std::string, KindMetrics> kinds;
 
-    void Record(const std::string& kind, std::int64_t micros, bool failed);
+    void Record(const std::string& kind, std::int64_t micros, bool failed) {
+        Record(kind, micros, micros, failed);
+    }
+    void Record(const std::string& kind, std::int64_t micros, std::int64_t serviceMicros,
+                bool failed);
     void Merge(const RunMetrics& other);
     std::uint64_t Exchanges() const;
     std::uint64_t Errors() const;
@@ -35,9 +42,10 @@ struct RunMetrics {
 // takes snapshots of it (for the metrics file rewritten during a run).
 class SharedMetrics {
   public:
-    void Record(const std::string& kind, std::int64_t micros, bool failed) {
+    void Record(const std::string& kind, std::int64_t micros, std::int64_t serviceMicros,
+                bool failed) {
         const std::lock_guard<std::mutex> hold(m_lock);
-        m_metrics.Record(kind, micros, failed);
+        m_metrics.Record(kind, micros, serviceMicros, failed);
     }
     void Merge(const RunMetrics& other) {
         const std::lock_guard<std::mutex> hold(m_lock);

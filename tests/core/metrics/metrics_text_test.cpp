@@ -12,9 +12,9 @@ namespace {
 
 RunMetrics TwoKinds() {
     RunMetrics m;
-    m.Record("groom", 1500, false);
-    m.Record("groom", 2500, false);
-    m.Record("groom", 2501, true);
+    m.Record("groom", 1500, 1000, false);
+    m.Record("groom", 2500, 1000, false);  // due 1.5 ms before it could be written
+    m.Record("groom", 2501, 1000, true);
     m.Record("login", 800, false);
     return m;
 }
@@ -41,10 +41,24 @@ TEST(MetricsText, CountersAndHistogramAsLiteralText) {
         "kyr_latency_seconds_bucket{kind=\"login\",le=\"+Inf\"} 1\n"
         "kyr_latency_seconds_sum{kind=\"login\"} 0.000800\n"
         "kyr_latency_seconds_count{kind=\"login\"} 1\n"
-        "# HELP kyr_latency_max_seconds The largest latency, by kind.\n"
+        "# HELP kyr_latency_max_seconds The largest of those times, by kind.\n"
         "# TYPE kyr_latency_max_seconds gauge\n"
         "kyr_latency_max_seconds{kind=\"groom\"} 0.002501\n"
         "kyr_latency_max_seconds{kind=\"login\"} 0.000800\n"
+        "# HELP kyr_service_seconds Time from writing a request to its whole answer, by kind.\n"
+        "# TYPE kyr_service_seconds histogram\n"
+        "kyr_service_seconds_bucket{kind=\"groom\",le=\"0.001000\"} 3\n"
+        "kyr_service_seconds_bucket{kind=\"groom\",le=\"+Inf\"} 3\n"
+        "kyr_service_seconds_sum{kind=\"groom\"} 0.003000\n"
+        "kyr_service_seconds_count{kind=\"groom\"} 3\n"
+        "kyr_service_seconds_bucket{kind=\"login\",le=\"0.000800\"} 1\n"
+        "kyr_service_seconds_bucket{kind=\"login\",le=\"+Inf\"} 1\n"
+        "kyr_service_seconds_sum{kind=\"login\"} 0.000800\n"
+        "kyr_service_seconds_count{kind=\"login\"} 1\n"
+        "# HELP kyr_service_max_seconds The largest of those times, by kind.\n"
+        "# TYPE kyr_service_max_seconds gauge\n"
+        "kyr_service_max_seconds{kind=\"groom\"} 0.001000\n"
+        "kyr_service_max_seconds{kind=\"login\"} 0.000800\n"
         "# EOF\n";
     EXPECT_EQ(WriteMetricsText(TwoKinds()), expected);
 }
@@ -53,7 +67,7 @@ TEST(MetricsText, ReadsBackBucketForBucket) {
     RunMetrics m = TwoKinds();
     m.Record("send \"odd\"\\kind\n", 3'599'999'999, false);
     for (int i = 0; i < 5000; ++i) {
-        m.Record("mux", 100 + (i * 37) % 90'000, i % 100 == 0);
+        m.Record("mux", 100 + (i * 37) % 90'000, 100 + (i * 11) % 700, i % 100 == 0);
     }
     const ParsedMetricsText read = ReadMetricsText(WriteMetricsText(m));
     ASSERT_FALSE(read.error) << *read.error;
