@@ -4,6 +4,8 @@
 #include <charconv>
 #include <utility>
 
+#include "soak/soak_steps.h"
+
 namespace kyr {
 namespace {
 
@@ -130,6 +132,9 @@ class LineParser {
         }
         if (keyword == "wait") {
             return Wait();
+        }
+        if (auto soak = ParseSoakStep(keyword, m_rest, m_step)) {
+            return soak->empty() ? Done(m_step) : Fail(std::move(*soak));
         }
         if (keyword == "expect") {
             return Expect();
@@ -375,6 +380,8 @@ ParsedPlan ParsePlan(std::string_view text, const ServiceNames& services) {
     }
     if (plan.steps.empty()) {
         plan.error = PlanError{number == 0 ? 1 : number, "the plan has no steps"};
+    } else if (const auto blocks = CheckSoakBlocks(plan.steps)) {
+        plan.error = PlanError{blocks->line, blocks->message};
     }
     return plan;
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 #include "link/http_frame.h"
 #include "link/intake_rules.h"
@@ -11,6 +12,9 @@
 #include "requests/groom_request.h"
 #include "requests/login_request.h"
 #include "requests/mux_update_request.h"
+#include "soak/soak_cursor.h"
+#include "soak/soak_steps.h"
+#include "soak/step_tally.h"
 #include "splice/sweep_cursor.h"
 
 namespace kyr {
@@ -49,9 +53,16 @@ GroomIds IdsOf(const ServiceTable& services, int s, int d) {
     return ids;
 }
 
+std::int64_t MonotonicMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 class PlanRun {
   public:
-    PlanRun(const RunInputs& inputs, PlanLink& link) : m_in(inputs), m_link(link) {}
+    PlanRun(const RunInputs& inputs, PlanLink& link, RunMetrics& metrics)
+        : m_in(inputs), m_link(link), m_metrics(metrics) {}
 
     bool Start(DeviceRun& run) {
         const std::string failure = m_link.Open();
@@ -66,7 +77,14 @@ class PlanRun {
 
     bool Stopped() const { return m_stopped; }
 
-    StepResult Run(const PlanStep& step) {
+    // `due`: when a rate wanted the step's first request sent; its latency
+    // counts from then (see SoakCursor).
+    StepResult Run(const PlanStep& step, std::optional<std::int64_t> due = std::nullopt) {
+        if (due && *due > MonotonicMicros()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(*due - MonotonicMicros()));
+        }
+        m_due = due;
+        m_kind = RequestKindOf(step.kind);
         const auto start = std::chrono::steady_clock::now();
         StepResult result;
         result.outcome = StepOutcome::Passed;
@@ -145,6 +163,7 @@ class PlanRun {
             return std::nullopt;
         }
         const LinkAnswer answer = m_link.Exchange(FrameHttpRequest(m_in.host, m_in.port, body));
+        Measure(answer);
         if (!answer.ok) {
             result.answerStart = AnswerStart(answer.answer);
             Stop(result, answer.failure);
@@ -160,6 +179,18 @@ class PlanRun {
             ApplyLoginAnswer(m_answer, m_session);
         }
         return kind;
+    }
+
+    // The exchange's latency from when it was due (a sweep's later rows are
+    // due when the row before was answered) and from when it was written.
+    void Measure(const LinkAnswer& answer) {
+        const std::int64_t latency =
+            m_due ? std::max(MonotonicMicros() - *m_due, answer.micros) : answer.micros;
+        m_due.reset();
+        m_metrics.Record(m_kind, latency, answer.micros, !answer.ok);
+        if (m_in.live) {
+            m_in.live->Record(m_kind, latency, answer.micros, !answer.ok);
+        }
     }
 
     void Sweep(const PlanStep& step, StepResult& result) {
@@ -264,6 +295,9 @@ class PlanRun {
 
     const RunInputs& m_in;
     PlanLink& m_link;
+    RunMetrics& m_metrics;
+    std::optional<std::int64_t> m_due;
+    std::string m_kind;
     SessionValues m_session;
     std::string m_answer;
     std::int64_t m_answerMicros = 0;
@@ -277,25 +311,41 @@ class PlanRun {
 DeviceRun RunPlan(const std::vector<PlanStep>& steps, const RunInputs& inputs, PlanLink& link,
                   const StepObserver& observer) {
     DeviceRun run;
-    PlanRun plan(inputs, link);
+    PlanRun plan(inputs, link, run.metrics);
     if (!plan.Start(run)) {
         return run;
     }
+    const std::vector<BlockMark> marks = SoakMarks(steps);
+    SoakCursor cursor(marks, MonotonicMicros, inputs.ratePeriodMicros, inputs.durationMicros);
+    StepTally tally(steps.size());
     int stoppedAt = 0;
-    for (const PlanStep& step : steps) {
-        StepResult result;
-        if (stoppedAt != 0) {
-            result.reason = "not run: the plan stopped at line " + std::to_string(stoppedAt);
-        } else {
-            result = plan.Run(step);
-            stoppedAt = plan.Stopped() ? step.line : 0;
+    while (stoppedAt == 0) {
+        const auto at = cursor.Next();
+        if (!at) {
+            break;
         }
-        if (observer) {
+        const PlanStep& step = steps[*at];
+        if (step.kind == StepKind::ExpectSoak) {
+            continue;  // checked once the run is over
+        }
+        const StepResult result = plan.Run(step, cursor.Due());
+        stoppedAt = plan.Stopped() ? step.line : 0;
+        if (tally.Add(*at, result) && observer) {
             observer(step, result);
         }
-        run.steps.push_back(std::move(result));
     }
     link.Close();
+    FinishSoakSteps(steps, run.metrics, stoppedAt, tally, observer);
+    run.steps = tally.Results(stoppedAt != 0
+                                  ? "not run: the plan stopped at line " + std::to_string(stoppedAt)
+                                  : "not run: its loop ran no times");
+    if (observer) {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (!tally.Ran(i)) {
+                observer(steps[i], run.steps[i]);
+            }
+        }
+    }
     return run;
 }
 

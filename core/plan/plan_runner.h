@@ -9,6 +9,7 @@
 
 #include "config/service_table.h"
 #include "link/session_values.h"
+#include "metrics/run_metrics.h"
 #include "plan/plan_link.h"
 #include "plan/plan_step.h"
 #include "requests/time_stamp.h"
@@ -36,6 +37,12 @@ struct RunInputs {
     std::map<std::string, std::string> bodies;  // send steps' files
     std::function<LocalTime()> now;
     XPathEvaluator xpath;
+    // Soak runs: the whole plan again until this long has passed (0: once),
+    // every request not paced by "every" paced at this period (0: as fast as
+    // answered), and the fleet's metrics recorded as they happen (may be null).
+    std::int64_t durationMicros = 0;
+    std::int64_t ratePeriodMicros = 0;
+    SharedMetrics* live = nullptr;
 };
 
 enum class StepOutcome { Passed, Failed, NotRun };
@@ -48,7 +55,8 @@ struct StepResult {
 };
 
 struct DeviceRun {
-    std::vector<StepResult> steps;  // one per plan step
+    std::vector<StepResult> steps;  // one per plan step, over all the times a loop ran it
+    RunMetrics metrics;             // every exchange's latency, by request kind
     bool unreachable = false;       // the first connection failed: nothing ran
     std::string unreachableReason;
 };
@@ -56,9 +64,11 @@ struct DeviceRun {
 // Called after each step, as it finishes, for live output.
 using StepObserver = std::function<void(const PlanStep&, const StepResult&)>;
 
-// Runs the plan on one device: connects, then takes the steps in order. An
-// expectation that fails lets the plan go on; a link that fails (timeout,
-// closed, no answer, not HTTP) stops the plan and leaves later steps not run.
+// Runs the plan on one device: connects, then takes the steps in order (loops
+// and rates as core/soak/soak_cursor.h walks them). An expectation that fails
+// lets the plan go on; a link that fails (timeout, closed, no answer, not
+// HTTP) stops the plan and leaves later steps not run. End-of-run
+// expectations are checked against the device's metrics after the last step.
 DeviceRun RunPlan(const std::vector<PlanStep>& steps, const RunInputs& inputs, PlanLink& link,
                   const StepObserver& observer);
 
