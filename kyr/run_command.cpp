@@ -15,6 +15,7 @@
 #include "kyr/run_fleet.h"
 #include "kyr/run_options.h"
 #include "kyr/run_printer.h"
+#include "kyr/run_soak.h"
 #include "kyr/run_xpath.h"
 #include "plan/junit_report.h"
 #include "plan/plan_files.h"
@@ -166,8 +167,21 @@ int RunCommand(const QStringList& arguments) {
     base.now = NowLocal;
     base.xpath = EvaluateXPath;
 
+    for (const Device& device : options.devices) {
+        if (const DevicePlan mine = PlanForDevice(plan->steps, plan->bodies, device);
+            !mine.error.empty()) {
+            return Refuse(QStringLiteral("%1: device %2: %3")
+                              .arg(options.planPath, QString::fromStdString(device.name),
+                                   QString::fromStdString(mine.error)));
+        }
+    }
+    SoakSession soak(options, plan->steps);
+    soak.Prepare(base);
+
     RunPrinter printer(options.devices.size() > 1, options.quiet, stdout);
     const std::vector<DeviceOutcome> outcomes = RunFleet(plan->steps, base, options, printer);
+    const QString soakError =
+        soak.Finish(outcomes, QFileInfo(options.planPath).completeBaseName().toStdString());
 
     int worst = 0, passed = 0, failed = 0, notRun = 0;
     for (const DeviceOutcome& outcome : outcomes) {
@@ -181,6 +195,10 @@ int RunCommand(const QStringList& arguments) {
         notRun += outcome.run.unreachable ? static_cast<int>(plan->steps.size()) : 0;
     }
     printer.Summary(passed, failed, notRun);
+    if (!soakError.isEmpty()) {
+        Refuse(soakError);
+        worst = kBadUse;
+    }
     if (!options.junitPath.isEmpty()) {
         if (error = WriteJUnit(options, plan->steps, outcomes); !error.isEmpty()) {
             Refuse(error);

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 
+#include "kyr/run_soak.h"
 #include "kyr/run_socket_link.h"
 #include "kyr_version.h"
+#include "soak/rotating_transcript.h"
 #include "transcript/iso_time.h"
 #include "transcript/transcript_recorder.h"
 #include "transcript/transcript_writer.h"
@@ -45,14 +47,17 @@ DeviceOutcome RunDevice(const std::vector<PlanStep>& steps, RunInputs inputs,
     inputs.host = device.host;
     inputs.port = device.port;
     inputs.firmware = device.firmware.value_or(inputs.firmware);
+    // The device's variables put in (RunCommand checked them before the run).
+    DevicePlan mine = PlanForDevice(steps, inputs.bodies, device);
+    inputs.bodies = std::move(mine.bodies);
 
-    TranscriptWriter writer;
+    RotatingTranscript writer;
     std::unique_ptr<TranscriptRecorder> recorder;
     if (const std::string path = TranscriptPath(options, device); !path.empty()) {
         std::string error;
         const TranscriptHeader header{1, IsoUtcMs(WallClockMs()), ToolText(),
                                       device.host + ":" + device.port};
-        if (!writer.Open(path, header, error)) {
+        if (!writer.Open(path, header, options.soak.outMaxBytes, error)) {
             outcome.run.unreachable = true;
             outcome.run.unreachableReason = error;
             printer.Unreachable(device.name, error);
@@ -63,9 +68,9 @@ DeviceOutcome RunDevice(const std::vector<PlanStep>& steps, RunInputs inputs,
     }
     {
         SocketLink link(device, options.timeoutMs, recorder.get());
-        outcome.run = RunPlan(steps, inputs, link, [&](const PlanStep& step, const StepResult& r) {
-            printer.Step(device.name, step, r);
-        });
+        outcome.run = RunPlan(
+            mine.steps, inputs, link,
+            [&](const PlanStep& step, const StepResult& r) { printer.Step(device.name, step, r); });
     }
     if (outcome.run.unreachable) {
         printer.Unreachable(device.name, outcome.run.unreachableReason);

@@ -97,6 +97,7 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     const auto quiet = Option("quiet", "Prints only failures and the summary.");
     parser.addOptions({help, version, to, devices, settings, firmware, user, jobs, junit, out,
                        outDir, timeout, quiet});
+    AddSoakOptions(parser);
 
     for (const QString& argument : arguments) {
         if (argument == QStringLiteral("--password") ||
@@ -175,6 +176,9 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
         return Bad(QStringLiteral("--out writes one device's transcript; use --out-dir DIR"));
     }
     options.quiet = parser.isSet(quiet);
+    if (QString error = ReadSoakOptions(parser, options); !error.isEmpty()) {
+        return Bad(error);
+    }
     return RunOptionsResult{std::move(options), {}, false};
 }
 

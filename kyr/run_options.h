@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kyr/run_soak.h"
 #include "plan/device_list.h"
 
 namespace kyr {
@@ -24,6 +25,7 @@ struct RunOptions {
     QString outDir;
     int timeoutMs = 5000;
     bool quiet = false;
+    SoakOptions soak;  // soak runs and fleets: kyr/run_soak.h
 };
 
 // Reads the arguments after "run". Nothing, with `message` set, when they are

@@ -30,6 +30,32 @@ bool IsVariableName(std::string_view name) {
     return true;
 }
 
+std::optional<std::string> TakeLineVariables(std::string_view& rest, Variables& variables) {
+    while (true) {
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) {
+            rest.remove_suffix(1);
+        }
+        const std::size_t blank = rest.find_last_of(" \t");
+        const std::size_t start = blank == std::string_view::npos ? 0 : blank + 1;
+        const std::string_view word = rest.substr(start);
+        const std::size_t eq = word.find('=');
+        if (word.empty() || eq == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::string name(word.substr(0, eq));
+        if (!IsVariableName(name)) {
+            std::string error(1, '\'');
+            error.append(word);
+            error += "' is not NAME=VALUE with a variable name";
+            return error;
+        }
+        if (!variables.emplace(name, std::string(word.substr(eq + 1))).second) {
+            return "the variable " + name + " is given twice";
+        }
+        rest = rest.substr(0, start);
+    }
+}
+
 Expanded ExpandVariables(std::string_view text, const Variables& variables, VariableUse use) {
     Expanded out;
     std::size_t at = 0;

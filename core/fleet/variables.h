@@ -25,6 +25,11 @@ enum class VariableUse {
 // error, so a typing mistake never sends "${SERVCE}" to a device.
 Expanded ExpandVariables(std::string_view text, const Variables& variables, VariableUse use);
 
+// The KEY=VALUE words at the end of a devices-file line (after the address
+// and the firmware) taken off `rest` into `variables`. The error names a word
+// that has '=' but no variable name before it, or a name given twice.
+std::optional<std::string> TakeLineVariables(std::string_view& rest, Variables& variables);
+
 // A variable name as ${NAME} accepts it.
 bool IsVariableName(std::string_view name);
 

@@ -32,6 +32,33 @@ TEST(Variables, ReplacedAsIsOrXmlSafe) {
     EXPECT_EQ(*unknown.error, "unknown variable ${SERVCE}");
 }
 
+TEST(Variables, DeviceLinesEndInNameValueWords) {
+    struct Case {
+        const char* line;
+        const char* rest;
+        Variables variables;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"V 3.3 Build 9 SRC=3 DST=8", "V 3.3 Build 9", {{"SRC", "3"}, {"DST", "8"}}, ""},
+        {"ROOM=studio-b", "", {{"ROOM", "studio-b"}}, ""},
+        {"V 5.0", "V 5.0", {}, ""},
+        {"EMPTY=", "", {{"EMPTY", ""}}, ""},
+        {"1X=3", "", {}, "'1X=3' is not NAME=VALUE with a variable name"},
+        {"A=1 A=2", "", {}, "the variable A is given twice"},
+    };
+    for (const Case& c : cases) {
+        std::string_view rest = c.line;
+        Variables variables;
+        const auto error = TakeLineVariables(rest, variables);
+        EXPECT_EQ(error.value_or(""), c.error) << c.line;
+        if (!error) {
+            EXPECT_EQ(rest, c.rest) << c.line;
+            EXPECT_EQ(variables, c.variables) << c.line;
+        }
+    }
+}
+
 TEST(DataRows, CsvWithQuotesCommasAndLineBreaks) {
     const DataRows data = ParseDataRows(
         "SRC,DST,NOTE\r\n"
