@@ -225,13 +225,19 @@ class KyrRunSoakTest : public QObject {
     void badSoakAndFleetUseExitsTwoBeforeSending();
 };
 
+// 200 requests a second (one every 5 ms) for a few seconds.
 void KyrRunSoakTest::aSoakAtTwoHundredPerSecondPassesItsPercentiles() {
     SimProcess sim;
     QVERIFY(sim.start());
     QTemporaryDir dir;
+    // 5 s in the suite; KYR_SOAK_SECONDS=60 runs the minute-long soak.
+    const QByteArray seconds = qEnvironmentVariableIsSet("KYR_SOAK_SECONDS")
+                                   ? qgetenv("KYR_SOAK_SECONDS")
+                                   : QByteArray("5");
     QVERIFY(Write(dir.filePath(QStringLiteral("soak.plan")),
-                  "login\nexpect status ok\nfor 5s\n  every 5ms\n  splice all-in 1>8\nend\n"
-                  "logout\nexpect p99 groom < 50ms\nexpect errors < 0.1%\n"));
+                  "login\nexpect status ok\nfor " + seconds +
+                      "s\n  every 5ms\n  splice all-in 1>8\nend\n"
+                      "logout\nexpect p99 groom < 50ms\nexpect errors < 0.1%\n"));
     const Finished run =
         Kyr(dir.path(),
             {QStringLiteral("run"), QStringLiteral("soak.plan"), QStringLiteral("--to"),
