@@ -76,6 +76,9 @@ DeviceOutcome RunDevice(const std::vector<PlanStep>& steps, RunInputs inputs,
         printer.Unreachable(device.name, outcome.run.unreachableReason);
     }
     outcome.micros = MonotonicUs() - startUs;
+    if (options.soak.pushUrl.isEmpty()) {
+        outcome.run.metrics = RunMetrics();  // the fleet's own has them; only --push needs each
+    }
     return outcome;
 }
 
