@@ -92,8 +92,8 @@ QString SchemaProblems(const QString& path) {
     QProcess lint;
     lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
                                            QStringLiteral(KYR_JUNIT_XSD), path});
-    if (!lint.waitForFinished(60000)) {
-        return QStringLiteral("xmllint did not finish");
+    if (!lint.waitForStarted() || !lint.waitForFinished(60000)) {
+        return QStringLiteral("xmllint did not run (scripts/setup.sh installs it)");
     }
     return lint.exitCode() == 0 ? QString() : QString::fromUtf8(lint.readAllStandardError());
 }
@@ -103,8 +103,8 @@ QString PromtoolProblems(const QString& path) {
     promtool.setStandardInputFile(path);
     promtool.start(QStringLiteral("promtool"),
                    {QStringLiteral("check"), QStringLiteral("metrics")});
-    if (!promtool.waitForFinished(60000)) {
-        return QStringLiteral("promtool did not finish");
+    if (!promtool.waitForStarted() || !promtool.waitForFinished(60000)) {
+        return QStringLiteral("promtool did not run (scripts/setup.sh installs it)");
     }
     const QString said =
         QString::fromUtf8(promtool.readAllStandardOutput() + promtool.readAllStandardError());

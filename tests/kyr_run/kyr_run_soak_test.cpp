@@ -99,7 +99,9 @@ QString Promtool(const QString& path) {
     promtool.setStandardInputFile(path);
     promtool.start(QStringLiteral("promtool"),
                    {QStringLiteral("check"), QStringLiteral("metrics")});
-    promtool.waitForFinished(60000);
+    if (!promtool.waitForStarted() || !promtool.waitForFinished(60000)) {
+        return QStringLiteral("promtool did not run (scripts/setup.sh installs it)");
+    }
     const QString said =
         QString::fromUtf8(promtool.readAllStandardOutput() + promtool.readAllStandardError());
     return promtool.exitCode() == 0 && said.isEmpty() ? QString()
@@ -110,7 +112,9 @@ QString SchemaProblems(const QString& path) {
     QProcess lint;
     lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
                                            QStringLiteral(KYR_JUNIT_XSD), path});
-    lint.waitForFinished(60000);
+    if (!lint.waitForStarted() || !lint.waitForFinished(60000)) {
+        return QStringLiteral("xmllint did not run (scripts/setup.sh installs it)");
+    }
     return lint.exitCode() == 0 ? QString() : QString::fromUtf8(lint.readAllStandardError());
 }
 
@@ -251,6 +255,7 @@ void KyrRunSoakTest::aSoakAtTwoHundredPerSecondPassesItsPercentiles() {
         QRegularExpression::MultilineOption);
     const auto match = groom.match(run.out);
     QVERIFY2(match.hasMatch(), qPrintable(run.out));
+    qInfo("%s", qPrintable(match.captured(0)));
     QVERIFY(run.out.contains(QStringLiteral("line 8: expect p99 groom < 50ms: ok")));
     // The file holds what the summary said, and Prometheus's checker takes it.
     QCOMPARE(Promtool(dir.filePath(QStringLiteral("soak.prom"))), QString());
