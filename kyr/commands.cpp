@@ -13,6 +13,8 @@ const Command kCommands[] = {
     {"diff", "compare two transcripts exchange by exchange", RunDiff},
     {"show", "print a transcript for a person", RunShow},
     {"run", "run a test plan against devices: pass or fail, JUnit", RunTestPlan},
+    {"import", "turn a packet capture (pcap, pcapng) into a transcript", RunImport},
+    {"explore", "look for a device's faults: random request sequences against a model", RunExplore},
     {"junit", "merge the JUnit reports of a fleet's shards", RunJUnit},
     {"metrics", "merge the metrics files of a fleet's shards", RunMetricsCommand},
 };

@@ -20,6 +20,8 @@ int RunResend(const QStringList& arguments);
 int RunDiff(const QStringList& arguments);
 int RunShow(const QStringList& arguments);
 int RunTestPlan(const QStringList& arguments);
+int RunImport(const QStringList& arguments);
+int RunExplore(const QStringList& arguments);
 int RunJUnit(const QStringList& arguments);
 int RunMetricsCommand(const QStringList& arguments);
 

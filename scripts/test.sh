@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 preset=release
 if [ "${1:-}" = "--asan" ]; then preset=asan; fi
 
-scripts/setup.sh
+# Beyond what the build needs: the real capture tools the import tests run.
+scripts/setup.sh tcpdump tshark
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 ctest --preset "$preset"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,7 +25,11 @@ struct XPathFound {
     std::vector<std::string> values;
 };
 
-using XPathEvaluator = std::function<XPathFound(std::string_view body, const XPathQuery&)>;
+// Reads the body until `deadline` at most: past it, the body counts as
+// unreadable (wellFormed false, error saying so), so --timeout bounds a step
+// whatever an answer holds.
+using XPathEvaluator = std::function<XPathFound(std::string_view body, const XPathQuery&,
+                                                std::chrono::steady_clock::time_point deadline)>;
 
 // Everything a run needs besides the plan and the link.
 struct RunInputs {
@@ -37,6 +42,10 @@ struct RunInputs {
     std::map<std::string, std::string> bodies;  // send steps' files
     std::function<LocalTime()> now;
     XPathEvaluator xpath;
+    int timeoutMs = 5000;  // a step's time for reading an answer's XML (the link has its own)
+    // Why the run must stop ("interrupted by SIGINT"), or empty to go on.
+    // Asked between steps and during waits; empty when not given.
+    std::function<std::string()> stopRequest;
     // Soak runs: the whole plan again until this long has passed (0: once),
     // every request not paced by "every" paced at this period (0: as fast as
     // answered), and the fleet's metrics recorded as they happen (may be null).
@@ -45,7 +54,10 @@ struct RunInputs {
     SharedMetrics* live = nullptr;
 };
 
-enum class StepOutcome { Passed, Failed, NotRun };
+// Skipped: left out on purpose (no session after a refused login, or a
+// stop was asked for); NotRun: the link failed before it; Interrupted: the
+// step under way when a stop was asked for.
+enum class StepOutcome { Passed, Failed, NotRun, Skipped, Interrupted };
 
 struct StepResult {
     StepOutcome outcome = StepOutcome::NotRun;
@@ -59,20 +71,28 @@ struct DeviceRun {
     RunMetrics metrics;             // every exchange's latency, by request kind
     bool unreachable = false;       // the first connection failed: nothing ran
     std::string unreachableReason;
+    std::string stopped;  // why the run stopped early ("interrupted by SIGINT"); empty if not
+    std::string cleanup;  // what was done after the stop ("the session was logged out")
 };
 
 // Called after each step, as it finishes, for live output.
 using StepObserver = std::function<void(const PlanStep&, const StepResult&)>;
 
 // Runs the plan on one device: connects, then takes the steps in order (loops
-// and rates as core/soak/soak_cursor.h walks them). An expectation that fails
-// lets the plan go on; a link that fails (timeout, closed, no answer, not
-// HTTP) stops the plan and leaves later steps not run. End-of-run
-// expectations are checked against the device's metrics after the last step.
+// and rates as core/soak/soak_cursor.h walks them, end-of-run expectations
+// checked against the device's metrics after the last step). An
+// expectation that fails lets the plan go on; a link that fails (timeout,
+// closed, no answer, not HTTP) stops the plan and leaves later steps not run.
+// A login the device refuses fails, and the steps that need its session are
+// skipped until a login succeeds. When inputs.stopRequest says stop, the step
+// under way ends (an exchange within its timeout, a wait at once) and is
+// reported interrupted, later steps are skipped, and an open session is
+// logged out before the connection closes.
 DeviceRun RunPlan(const std::vector<PlanStep>& steps, const RunInputs& inputs, PlanLink& link,
                   const StepObserver& observer);
 
-// 0 every step passed, 1 a step failed, 2 the device could not be reached.
+// 0 every step passed, 1 a step failed (or was skipped or interrupted), 2 the
+// device could not be reached.
 int ExitCodeOf(const DeviceRun& run);
 
 }  // namespace kyr

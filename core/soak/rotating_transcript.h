@@ -27,7 +27,11 @@ class RotatingTranscript {
     bool Open(const std::string& path, const TranscriptHeader& header, std::uint64_t maxBytes,
               std::string& error);
     bool Append(Record record);
-    const std::string& LastError() const { return m_error; }
+    void Close() { m_writer.Close(); }
+    // Why the last write failed, or empty.
+    const std::string& LastError() const {
+        return m_error.empty() ? m_writer.LastError() : m_error;
+    }
     int Rotations() const { return m_rotations; }
 
   private:

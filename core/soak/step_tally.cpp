@@ -28,13 +28,14 @@ void StepTally::Set(std::size_t i, StepResult result) {
     m_steps[i].runs = m_steps[i].runs == 0 ? 1 : m_steps[i].runs;
 }
 
-std::vector<StepResult> StepTally::Results(const std::string& notRun) const {
+std::vector<StepResult> StepTally::Results(const std::string& notRun, StepOutcome outcome) const {
     std::vector<StepResult> results;
     results.reserve(m_steps.size());
     for (const Tally& t : m_steps) {
         StepResult r = t.result;
         if (t.runs == 0) {
             r = StepResult{};
+            r.outcome = outcome;
             r.reason = notRun;
         } else if (t.runs > 1 && t.failures > 0) {
             r.reason = "failed " + std::to_string(t.failures) + " of " + std::to_string(t.runs) +

@@ -26,8 +26,9 @@ class StepTally {
     void Set(std::size_t i, StepResult result);
     bool Ran(std::size_t i) const { return m_steps[i].runs > 0; }
 
-    // The results; a step that never ran gets `notRun` as its reason.
-    std::vector<StepResult> Results(const std::string& notRun) const;
+    // The results; a step that never ran gets `notRun` as its reason and
+    // `outcome` (not run after a link failure, skipped after a stop).
+    std::vector<StepResult> Results(const std::string& notRun, StepOutcome outcome) const;
 
   private:
     struct Tally {

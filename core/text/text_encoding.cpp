@@ -66,13 +66,21 @@ bool SequenceFits(std::string_view bytes, std::size_t at, std::size_t length) {
 bool IsValidUtf8(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const std::size_t length = SequenceLength(static_cast<unsigned char>(bytes[at]));
-        if (!SequenceFits(bytes, at, length)) {
+        const std::size_t length = Utf8SequenceLengthAt(bytes, at);
+        if (length == 0) {
             return false;
         }
         at += length;
     }
     return true;
+}
+
+std::size_t Utf8SequenceLengthAt(std::string_view bytes, std::size_t at) {
+    if (at >= bytes.size()) {
+        return 0;
+    }
+    const std::size_t length = SequenceLength(static_cast<unsigned char>(bytes[at]));
+    return SequenceFits(bytes, at, length) ? length : 0;
 }
 
 std::string Latin1ToUtf8(std::string_view bytes) {

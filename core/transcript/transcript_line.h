@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "transcript/record.h"
 
@@ -19,5 +20,10 @@ std::string RecordLine(const Record& record);
 // error says what is wrong in words a person can act on.
 std::optional<TranscriptHeader> ParseHeaderLine(std::string_view line, std::string& error);
 std::optional<Record> ParseRecordLine(std::string_view line, std::string& error);
+
+// A line after the first one: a header (it has "kyr_transcript") starts a new
+// segment, anything else must be a record. The JSON is parsed once.
+using TranscriptLine = std::variant<TranscriptHeader, Record>;
+std::optional<TranscriptLine> ParseLaterLine(std::string_view line, std::string& error);
 
 }  // namespace kyr

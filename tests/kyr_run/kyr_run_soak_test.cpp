@@ -317,13 +317,14 @@ void KyrRunSoakTest::aFailingPercentileFailsTheRun() {
         Kyr(dir.path(), {QStringLiteral("run"), QStringLiteral("slow.plan"), QStringLiteral("--to"),
                          QStringLiteral("127.0.0.1:%1").arg(sim.port())});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(QRegularExpression(
-                 QStringLiteral(
-                     "line 5: expect p50 groom < 1ms: FAIL: p50 of groom is \\d+\\.\\d{3} ms, not "
-                     "under 1\\.000 ms"))
-                 .match(run.out)
-                 .hasMatch(),
-             qPrintable(run.out));
+    QVERIFY2(
+        QRegularExpression(
+            QStringLiteral(
+                "line 5: expect p50 groom < 1ms: FAILED: p50 of groom is \\d+\\.\\d{3} ms, not "
+                "under 1\\.000 ms"))
+            .match(run.out)
+            .hasMatch(),
+        qPrintable(run.out));
     QVERIFY(run.out.contains(QStringLiteral("groom: 5 exchanges, 0 errors")));
 }
 

@@ -2,6 +2,7 @@
 // kept one per step, end-of-run checks against the device's metrics.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
@@ -21,14 +22,19 @@ class CountingLink : public PlanLink {
 
     std::string Open() override { return {}; }
     void Close() override {}
-    LinkAnswer Exchange(const std::string&) override {
+    LinkAnswer Exchange(const std::string& framed) override {
         ++turns;
         for (const int t : failTurns) {
             if (t == turns) {
                 return LinkAnswer{false, {}, "no answer within 5000 ms", 5'000'000};
             }
         }
-        const std::string body = "<response id=\"G1002\" status=\"ok\"/>";
+        // A login is answered as the device does, with the session it opens.
+        const std::string body =
+            framed.find("login") != std::string::npos
+                ? "<response id=\"G1000\" status=\"ok\"><session sid=\"1-abc\" "
+                  "manager-id=\"M-7\"/></response>"
+                : "<response id=\"G1002\" status=\"ok\"/>";
         return LinkAnswer{
             true,
             "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
@@ -44,7 +50,9 @@ RunInputs Inputs() {
     in.host = "127.0.0.1";
     in.port = "8080";
     in.now = [] { return LocalTime{2024, 3, 5, 3, 9, 7, 3}; };
-    in.xpath = [](std::string_view, const XPathQuery&) { return XPathFound{true, "", {"ok"}}; };
+    in.xpath = [](std::string_view, const XPathQuery&, std::chrono::steady_clock::time_point) {
+        return XPathFound{true, "", {"ok"}};
+    };
     for (int n = 1; n <= 8; ++n) {
         typService& s = in.services[static_cast<std::size_t>(n - 1)];
         const std::string i = std::to_string(n);
