@@ -110,6 +110,7 @@ class PlanRun {
             return {};
         }
         StepResult result;
+        m_kind = RequestKindOf(StepKind::Logout);
         Exchange(BuildLogoutRequest(m_session, m_in.firmware, m_in.now()), result);
         m_loggedIn = false;
         return result.outcome == StepOutcome::Failed
