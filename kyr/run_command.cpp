@@ -258,10 +258,10 @@ int RunCommand(const QStringList& arguments) {
         }
     }
     SoakSession soak(options, plan->steps);  // its shard line goes first
-    soak.Prepare(base);
 
     const bool several = options.devices.size() > 1;
     RunPrinter printer(several, options.quiet, stdout);
+    soak.Prepare(base, printer);
     PrintStart(printer, options, plan->steps.size(), services->source);
     CatchStopSignals();
     const std::vector<DeviceOutcome> outcomes = RunFleet(plan->steps, base, options, printer);

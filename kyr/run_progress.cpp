@@ -1,5 +1,7 @@
 #include "kyr/run_progress.h"
 
+#include <cstdio>
+
 #include "metrics/latency_summary.h"
 
 namespace kyr {
@@ -29,9 +31,9 @@ RunProgress::Timing RunProgress::TimingFor(bool terminal) {
                     : Timing{milliseconds(60000), milliseconds(60000)};
 }
 
-RunProgress::RunProgress(std::FILE* out, bool terminal, std::function<RunMetrics()> snapshot,
+RunProgress::RunProgress(Print print, bool terminal, std::function<RunMetrics()> snapshot,
                          Timing timing)
-    : m_out(out),
+    : m_print(std::move(print)),
       m_terminal(terminal),
       m_snapshot(std::move(snapshot)),
       m_timing(timing),
@@ -50,9 +52,7 @@ void RunProgress::Loop() {
         const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - m_start);
         const std::string text = ProgressText(elapsed.count(), m_snapshot());
-        // On a terminal: back to the line's start, the text, the rest erased.
-        std::fprintf(m_out, m_terminal ? "\r%s\x1b[K" : "%s\n", text.c_str());
-        std::fflush(m_out);
+        m_print(text, m_terminal);
         m_shown = true;
         next += m_timing.every;
     }
@@ -67,8 +67,7 @@ void RunProgress::Stop() {
     if (m_thread.joinable()) {
         m_thread.join();
         if (m_terminal && m_shown) {
-            std::fputs("\r\x1b[K", m_out);
-            std::fflush(m_out);
+            m_print({}, true);
         }
     }
 }

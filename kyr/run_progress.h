@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -26,7 +25,10 @@ class RunProgress {
     };
     static Timing TimingFor(bool terminal);
 
-    RunProgress(std::FILE* out, bool terminal, std::function<RunMetrics()> snapshot, Timing timing);
+    // `print(text, inPlace)`: on a terminal the status line to rewrite in
+    // place (empty: clear it), elsewhere a whole line.
+    using Print = std::function<void(const std::string& text, bool inPlace)>;
+    RunProgress(Print print, bool terminal, std::function<RunMetrics()> snapshot, Timing timing);
     ~RunProgress();
     RunProgress(const RunProgress&) = delete;
     RunProgress& operator=(const RunProgress&) = delete;
@@ -37,7 +39,7 @@ class RunProgress {
   private:
     void Loop();
 
-    std::FILE* m_out;
+    Print m_print;
     bool m_terminal;
     std::function<RunMetrics()> m_snapshot;
     Timing m_timing;

@@ -11,6 +11,7 @@
 #include "kyr/metrics_push.h"
 #include "kyr/run_fleet.h"
 #include "kyr/run_options.h"
+#include "kyr/run_printer.h"
 #include "kyr/run_progress.h"
 #include "metrics/latency_summary.h"
 #include "metrics/metrics_text.h"
@@ -190,7 +191,7 @@ SoakSession::SoakSession(const RunOptions& options, const std::vector<PlanStep>&
 
 SoakSession::~SoakSession() = default;
 
-void SoakSession::Prepare(RunInputs& base) {
+void SoakSession::Prepare(RunInputs& base, RunPrinter& printer) {
     base.durationMicros = m_options.soak.durationMicros;
     base.ratePeriodMicros = m_options.soak.ratePeriodMicros;
     base.live = &m_live;
@@ -200,8 +201,16 @@ void SoakSession::Prepare(RunInputs& base) {
     }
     if (m_soak) {
         const bool terminal = isatty(fileno(stdout)) != 0;
+        const auto print = [&printer](const std::string& text, bool inPlace) {
+            if (inPlace) {
+                printer.Status(text);
+            } else {
+                std::printf("%s\n", text.c_str());
+                std::fflush(stdout);
+            }
+        };
         m_progress = std::make_unique<RunProgress>(
-            stdout, terminal, [this] { return m_live.Snapshot(); },
+            print, terminal, [this] { return m_live.Snapshot(); },
             RunProgress::TimingFor(terminal));
     }
 }

@@ -19,6 +19,7 @@ namespace kyr {
 struct RunOptions;
 struct DeviceOutcome;
 class MetricsFile;
+class RunPrinter;
 class RunProgress;
 
 // What `kyr run` takes for soak runs and fleets (docs/fleets.md).
@@ -60,8 +61,9 @@ class SoakSession {
     SoakSession(const RunOptions& options, const std::vector<PlanStep>& steps);
     ~SoakSession();
 
-    // Before the run: what every device's inputs take from the session.
-    void Prepare(RunInputs& base);
+    // Before the run: what every device's inputs take from the session; the
+    // progress goes through the printer.
+    void Prepare(RunInputs& base, RunPrinter& printer);
     // After the run, before the summary line: the per-kind lines, the final
     // metrics file and the push. Empty, else what failed.
     QString Finish(const std::vector<DeviceOutcome>& outcomes, const std::string& planName);

@@ -5,7 +5,12 @@
 #include <atomic>
 #include <cstdio>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include "kyr/metrics_file.h"
+#include "kyr/run_printer.h"
 #include "kyr/run_progress.h"
 
 class SoakOutputTest : public QObject {
@@ -15,6 +20,7 @@ class SoakOutputTest : public QObject {
     void metricsFileThatCannotBeWrittenSaysSo();
     void progressTextHasTheRunsFigures();
     void progressInALogIsPlainLines();
+    void aTerminalStatusNeverSharesALineWithASteps();
 };
 
 void SoakOutputTest::metricsFileIsRewrittenThenFinal() {
@@ -50,27 +56,49 @@ void SoakOutputTest::progressTextHasTheRunsFigures() {
 }
 
 void SoakOutputTest::progressInALogIsPlainLines() {
-    char buffer[4096] = {};
-    std::FILE* out = fmemopen(buffer, sizeof buffer - 1, "w");
-    QVERIFY(out);
+    std::mutex lock;
+    QStringList printed;
+    std::vector<bool> inPlace;
     std::atomic<int> snapshots{0};
     {
-        kyr::RunProgress progress(out, false,
-                                  [&] {
-                                      ++snapshots;
-                                      return kyr::RunMetrics();
-                                  },
-                                  {std::chrono::milliseconds(1), std::chrono::milliseconds(5)});
+        kyr::RunProgress progress(
+            [&](const std::string& text, bool place) {
+                const std::lock_guard<std::mutex> hold(lock);
+                printed << QString::fromStdString(text);
+                inPlace.push_back(place);
+            },
+            false,
+            [&] {
+                ++snapshots;
+                return kyr::RunMetrics();
+            },
+            {std::chrono::milliseconds(1), std::chrono::milliseconds(5)});
         QTRY_VERIFY_WITH_TIMEOUT(snapshots.load() >= 2, 30000);
         progress.Stop();
     }
+    QCOMPARE(printed.size(), snapshots.load());
+    QCOMPARE(printed.front(),
+             QStringLiteral("0:00:00 elapsed, 0 exchanges, 0.0/s, 0 errors, p99 0.000 ms"));
+    QVERIFY(std::none_of(inPlace.begin(), inPlace.end(), [](bool b) { return b; }));
+}
+
+// On a terminal the status is rewritten in place and cleared at the end;
+// a step line printed meanwhile clears it first, so the two never mix.
+void SoakOutputTest::aTerminalStatusNeverSharesALineWithASteps() {
+    char buffer[4096] = {};
+    std::FILE* out = fmemopen(buffer, sizeof buffer - 1, "w");
+    QVERIFY(out);
+    {
+        kyr::RunPrinter printer(false, false, out);
+        printer.Status("0:00:04 elapsed, 800 exchanges");
+        printer.Note("line 4: splice all-in 1>8: FAILED: no answer");
+        printer.Status("0:00:05 elapsed, 1000 exchanges");
+        printer.Status("");
+    }
     std::fclose(out);
-    const QString text = QString::fromUtf8(buffer);
-    QVERIFY2(text.startsWith(QStringLiteral("0:00:00 elapsed, 0 exchanges, 0.0/s, 0 errors, "
-                                            "p99 0.000 ms\n")),
-             qPrintable(text));
-    QVERIFY(!text.contains(QLatin1Char('\r')));
-    QCOMPARE(text.count(QLatin1Char('\n')), snapshots.load());
+    QCOMPARE(QByteArray(buffer), QByteArray("\r0:00:04 elapsed, 800 exchanges\x1b[K\r\x1b[K"
+                                            "line 4: splice all-in 1>8: FAILED: no answer\n"
+                                            "\r0:00:05 elapsed, 1000 exchanges\x1b[K\r\x1b[K"));
 }
 
 QTEST_GUILESS_MAIN(SoakOutputTest)
