@@ -21,6 +21,7 @@ int RunDiff(const QStringList& arguments);
 int RunShow(const QStringList& arguments);
 int RunTestPlan(const QStringList& arguments);
 int RunImport(const QStringList& arguments);
+int RunExport(const QStringList& arguments);
 int RunExplore(const QStringList& arguments);
 int RunJUnit(const QStringList& arguments);
 int RunMetricsCommand(const QStringList& arguments);

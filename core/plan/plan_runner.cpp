@@ -426,6 +426,48 @@ class PlanRun {
     Clock::time_point m_deadline;  // the end of the step under way (--timeout)
 };
 
+// Takes the plan's steps one after another and decides, for each, whether it
+// runs, is skipped or is not run. A loop over a block of steps (a repeat)
+// would hand each pass's steps to Next in turn.
+class StepSequence {
+  public:
+    StepSequence(PlanRun& plan, DeviceRun& run) : m_plan(plan), m_run(run) {}
+
+    // `due`: when a rate wanted the step sent (see SoakCursor).
+    StepResult Next(const PlanStep& step, std::optional<std::int64_t> due = std::nullopt) {
+        StepResult result;
+        if (!m_run.stopped.empty()) {
+            result.outcome = StepOutcome::Skipped;
+            result.reason = "skipped: " + m_run.stopped;
+        } else if (m_stoppedAt != 0) {
+            result.reason = "not run: the plan stopped at line " + std::to_string(m_stoppedAt);
+        } else if (m_run.stopped = m_plan.StopRequest(); !m_run.stopped.empty()) {
+            // Asked to stop between two steps: this one is where the run ended.
+            result.outcome = StepOutcome::Interrupted;
+            result.reason = m_run.stopped;
+        } else if (std::string skip = m_plan.SkipReason(step); !skip.empty()) {
+            result.outcome = StepOutcome::Skipped;
+            result.reason = std::move(skip);
+            m_plan.NoteSkipped(step);
+        } else {
+            result = m_plan.Run(step, due);
+            m_stoppedAt = m_plan.Stopped() ? step.line : 0;
+            if (m_run.stopped = m_plan.StopRequest(); !m_run.stopped.empty()) {
+                result.reason = m_run.stopped + (result.reason.empty() ? "" : "; " + result.reason);
+                result.outcome = StepOutcome::Interrupted;
+            }
+        }
+        return result;
+    }
+
+    int StoppedAt() const { return m_stoppedAt; }
+
+  private:
+    PlanRun& m_plan;
+    DeviceRun& m_run;
+    int m_stoppedAt = 0;  // the line of the step whose link failed
+};
+
 }  // namespace
 
 DeviceRun RunPlan(const std::vector<PlanStep>& steps, const RunInputs& inputs, PlanLink& link,
@@ -447,11 +489,11 @@ DeviceRun RunPlan(const std::vector<PlanStep>& steps, const RunInputs& inputs, P
     if (!plan.Start(run)) {
         return run;
     }
+    StepSequence sequence(plan, run);
     const std::vector<BlockMark> marks = SoakMarks(steps);
     SoakCursor cursor(marks, MonotonicMicros, inputs.ratePeriodMicros, inputs.durationMicros);
     StepTally tally(steps.size());
-    int stoppedAt = 0;
-    while (stoppedAt == 0 && run.stopped.empty()) {
+    while (sequence.StoppedAt() == 0 && run.stopped.empty()) {
         const auto at = cursor.Next();
         if (!at) {
             break;
@@ -460,23 +502,7 @@ DeviceRun RunPlan(const std::vector<PlanStep>& steps, const RunInputs& inputs, P
         if (step.kind == StepKind::ExpectSoak) {
             continue;  // checked once the run is over
         }
-        StepResult result;
-        if (run.stopped = plan.StopRequest(); !run.stopped.empty()) {
-            // Asked to stop between two steps: this one is where the run ended.
-            result.outcome = StepOutcome::Interrupted;
-            result.reason = run.stopped;
-        } else if (std::string skip = plan.SkipReason(step); !skip.empty()) {
-            result.outcome = StepOutcome::Skipped;
-            result.reason = std::move(skip);
-            plan.NoteSkipped(step);
-        } else {
-            result = plan.Run(step, cursor.Due());
-            stoppedAt = plan.Stopped() ? step.line : 0;
-            if (run.stopped = plan.StopRequest(); !run.stopped.empty()) {
-                result.reason = run.stopped + (result.reason.empty() ? "" : "; " + result.reason);
-                result.outcome = StepOutcome::Interrupted;
-            }
-        }
+        const StepResult result = sequence.Next(step, cursor.Due());
         if (tally.Add(*at, result) && observer) {
             observer(step, result);
         }
@@ -485,6 +511,7 @@ DeviceRun RunPlan(const std::vector<PlanStep>& steps, const RunInputs& inputs, P
         run.cleanup = plan.LogOutAfterStop();
     }
     link.Close();
+    const int stoppedAt = sequence.StoppedAt();
     FinishSoakSteps(steps, run.metrics, stoppedAt, tally, observer);
     if (!run.stopped.empty()) {
         run.steps = tally.Results("skipped: " + run.stopped, StepOutcome::Skipped);
