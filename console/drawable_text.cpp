@@ -1,6 +1,7 @@
 #include "console/drawable_text.h"
 
 #include <QHash>
+#include <QStringList>
 #include <algorithm>
 #include <memory>
 
@@ -58,8 +59,27 @@ QChar* WriteEscapes(QChar* w, char32_t c) {
 
 }  // namespace
 
-DrawableText::DrawableText(const QFont& font)
-    : m_face(QRawFont::fromFont(font)), m_known(0x10000, 0) {}
+DrawableText::DrawableText(const QFont& font) : m_known(0x10000, 0) {
+    QStringList names;
+    for (const QString& family : font.families()) {
+        names << family << QFont::substitutes(family);
+    }
+    // The face the font resolves to, and every named one that is installed
+    // (a missing family resolves to some other face, not one Qt would try).
+    QStringList seen;
+    m_faces.push_back(QRawFont::fromFont(font));
+    seen << m_faces.front().familyName();
+    for (const QString& name : names) {
+        QFont face(font);
+        face.setFamilies({name});
+        QRawFont raw = QRawFont::fromFont(face);
+        if (raw.isValid() && raw.familyName().compare(name, Qt::CaseInsensitive) == 0 &&
+            !seen.contains(raw.familyName())) {
+            seen << raw.familyName();
+            m_faces.push_back(raw);
+        }
+    }
+}
 
 const DrawableText& DrawableText::For(const QFont& font) {
     static QHash<QString, std::shared_ptr<DrawableText>> faces;
@@ -75,7 +95,9 @@ bool DrawableText::Draws(char32_t c) const {
         return true;
     }
     auto decide = [this, c] {
-        return !NeedsShaping(QChar::script(c)) && m_face.supportsCharacter(c);
+        return !NeedsShaping(QChar::script(c)) &&
+               std::any_of(m_faces.begin(), m_faces.end(),
+                           [c](const QRawFont& face) { return face.supportsCharacter(c); });
     };
     if (c >= m_known.size()) {
         return decide();
