@@ -24,11 +24,18 @@ class DrawableText {
     // One per face, kept for the life of the program (the GUI thread's).
     static const DrawableText& For(const QFont& font);
 
-    bool Draws(char32_t c) const;
+    bool Draws(char32_t c) const {
+        if (c < m_known.size() && m_known[c] != 0) [[likely]] {
+            return m_known[c] == 1;
+        }
+        return Learn(c);
+    }
     // The text with every character the face cannot draw written out.
     QString Of(const QString& text) const;
 
   private:
+    bool Learn(char32_t c) const;
+
     std::vector<QRawFont> m_faces;
     // What is known of each character of the first plane: 0 not yet, 1 drawn, 2 not.
     mutable std::vector<std::uint8_t> m_known;
