@@ -1,6 +1,7 @@
 #include "kyr/cli_support.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "kyr_version.h"
 
@@ -20,6 +21,13 @@ void PrintLine(const QString& line) {
 }
 void PrintError(const QString& line) {
     Write(stderr, line);
+}
+
+std::function<void(const QString&)> PrintVia(LinePrinter& printer) {
+    return [&printer](const QString& line) {
+        const QByteArray bytes = line.toUtf8();
+        printer.Print(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    };
 }
 
 QString VersionLine() {
@@ -60,15 +68,28 @@ std::optional<int> ParseOrExplain(QCommandLineParser& parser, const QStringList&
     return std::nullopt;
 }
 
+QString HostPort::Text() const {
+    const QString shown = host.contains(QLatin1Char(':')) ? u'[' + host + u']' : host;
+    return shown + QLatin1Char(':') + QString::number(port);
+}
+
 std::optional<HostPort> ParseHostPort(const QString& text, bool allowZero, QString& error) {
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
     bool ok = false;
     const uint port = colon > 0 ? text.mid(colon + 1).toUInt(&ok) : 0;
-    if (colon <= 0 || !ok || port > 65535 || (port == 0 && !allowZero)) {
-        error = QStringLiteral("'%1' is not HOST:PORT").arg(text);
+    QString host = text.left(colon);
+    // An IPv6 address has colons of its own: it comes in brackets, and only so.
+    const bool bracketed = host.size() > 2 && host.startsWith(u'[') && host.endsWith(u']');
+    if (bracketed) {
+        host = host.mid(1, host.size() - 2);
+    }
+    const bool colonsFit = bracketed ? host.contains(u':') : !host.contains(u':');
+    if (colon <= 0 || !ok || port > 65535 || (port == 0 && !allowZero) || !colonsFit) {
+        error =
+            QStringLiteral("'%1' is not HOST:PORT (an IPv6 address as [ADDRESS]:PORT)").arg(text);
         return std::nullopt;
     }
-    return HostPort{text.left(colon), static_cast<quint16>(port)};
+    return HostPort{host, static_cast<quint16>(port)};
 }
 
 bool ListenOn(QTcpServer& server, const HostPort& at, QString& error) {
@@ -78,11 +99,17 @@ bool ListenOn(QTcpServer& server, const HostPort& at, QString& error) {
                     .arg(at.Text(), at.host);
         return false;
     }
+    // The kernel cuts this down to its own largest backlog.
+    server.setListenBacklogSize(std::numeric_limits<int>::max());
     if (!server.listen(address, at.port)) {
         error = QStringLiteral("cannot listen on %1: %2").arg(at.Text(), server.errorString());
         return false;
     }
     return true;
+}
+
+QString ListeningText(const QTcpServer& server) {
+    return HostPort{server.serverAddress().toString(), server.serverPort()}.Text();
 }
 
 }  // namespace kyr::cli

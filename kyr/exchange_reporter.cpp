@@ -9,6 +9,10 @@ namespace kyr::cli {
 
 void ExchangeReporter::Tx(std::string_view bytes, std::int64_t nowUs) {
     for (const auto& m : tx_.Feed(bytes)) {
+        if (pending_.size() >= kMaxPending) {
+            ++unpaired_;
+            continue;
+        }
         const QByteArray body = QByteArray::fromStdString(m.bodyStart);
         pending_.push_back(Pending{KeyOfBody(body).Text(), m.size, nowUs});
     }

@@ -17,10 +17,14 @@ namespace kyr::cli {
 class ExchangeReporter {
   public:
     using Print = std::function<void(const QString&)>;
+    // Requests waiting for their answer are kept up to this many; later ones
+    // are counted (Unpaired) rather than kept, so memory stays bounded.
+    static constexpr std::size_t kMaxPending = 4096;
     ExchangeReporter(std::uint64_t conn, Print print) : conn_(conn), print_(std::move(print)) {}
 
     void Tx(std::string_view bytes, std::int64_t nowUs);
     void Rx(std::string_view bytes, std::int64_t nowUs);
+    std::uint64_t Unpaired() const { return unpaired_; }
 
   private:
     struct Pending {
@@ -34,6 +38,7 @@ class ExchangeReporter {
     HttpStreamFramer tx_;
     HttpStreamFramer rx_;
     std::deque<Pending> pending_;
+    std::uint64_t unpaired_ = 0;
 };
 
 }  // namespace kyr::cli

@@ -1,6 +1,5 @@
 #include "kyr/proxy_connection.h"
 
-#include <QScopedValueRollback>
 #include <string_view>
 
 #include "transcript/iso_time.h"
@@ -14,154 +13,168 @@ std::string_view View(const QByteArray& bytes) {
 
 }  // namespace
 
-ProxyConnection::ProxyConnection(QTcpSocket* client, const HostPort& device,
+ProxyConnection::ProxyConnection(int clientDescriptor, const HostPort& device,
                                  TranscriptRecorder& recorder, ExchangeReporter::Print print,
                                  QObject* parent)
     : QObject(parent),
-      client_(client),
-      device_(new QTcpSocket(this)),
+      client_(new SocketStream(clientDescriptor, this)),
+      device_(nullptr),
+      deviceAddress_(device),
       recorder_(recorder),
       conn_(recorder.NewConnection()),
+      print_(print),
       reporter_(conn_, std::move(print)) {
-    client_->setParent(this);
-    // Bounded reads: Qt stops taking bytes from the kernel at this size.
-    client_->setReadBufferSize(kWindow);
-    device_->setReadBufferSize(kWindow);
-    client_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    device_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-
-    connect(client_, &QTcpSocket::readyRead, this, &ProxyConnection::PumpToDevice);
-    connect(device_, &QTcpSocket::bytesWritten, this, &ProxyConnection::PumpToDevice);
-    connect(device_, &QTcpSocket::readyRead, this, &ProxyConnection::PumpToClient);
-    connect(client_, &QTcpSocket::bytesWritten, this, &ProxyConnection::PumpToClient);
-    connect(device_, &QTcpSocket::connected, this, &ProxyConnection::OnDeviceConnected);
-    // Queued: a close noticed inside a flush is handled after the piece being
-    // forwarded is recorded, never in the middle of it.
-    connect(device_, &QTcpSocket::errorOccurred, this, &ProxyConnection::OnDeviceError,
-            Qt::QueuedConnection);
-    connect(device_, &QTcpSocket::disconnected, this, &ProxyConnection::OnDeviceClosed,
-            Qt::QueuedConnection);
-    connect(client_, &QTcpSocket::disconnected, this, &ProxyConnection::OnClientClosed,
-            Qt::QueuedConnection);
-
     recorder_.Event(conn_, kEventConnect);
-    device_->connectToHost(device.host, device.port);
+    device_ = SocketStream::ConnectTo(device, this);
+    connect(client_, &SocketStream::readyRead, this, &ProxyConnection::PumpToDevice);
+    connect(device_, &SocketStream::bytesWritten, this, &ProxyConnection::PumpToDevice);
+    connect(device_, &SocketStream::readyRead, this, &ProxyConnection::PumpToClient);
+    connect(client_, &SocketStream::bytesWritten, this, &ProxyConnection::PumpToClient);
+    connect(device_, &SocketStream::connected, this, &ProxyConnection::OnDeviceConnected);
+    connect(device_, &SocketStream::failed, this, &ProxyConnection::OnDeviceFailed);
+    connect(client_, &SocketStream::failed, this, &ProxyConnection::OnClientFailed);
+    connect(device_, &SocketStream::readEnded, this, &ProxyConnection::OnDeviceEnded);
+    connect(client_, &SocketStream::readEnded, this, &ProxyConnection::OnClientEnded);
+    connect(client_, &SocketStream::bytesWritten, this, &ProxyConnection::EndIfDone);
+    connect(device_, &SocketStream::bytesWritten, this, &ProxyConnection::EndIfDone);
+    connectTimer_.setSingleShot(true);
+    connect(&connectTimer_, &QTimer::timeout, this, [this] {
+        OnDeviceFailed(QStringLiteral("no connection within %1 s").arg(kConnectTimeoutMs / 1000));
+    });
+    connectTimer_.start(kConnectTimeoutMs);
 }
 
 ProxyConnection::~ProxyConnection() = default;
 
 void ProxyConnection::OnDeviceConnected() {
-    deviceUp_ = true;
-    device_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connectTimer_.stop();
     recorder_.Event(conn_, kEventConnected);
     PumpToDevice();  // what the client sent meanwhile
 }
 
-// flush() may report bytes written at once and so call a pump again from
-// inside itself; the outer loop carries on instead, so pieces are recorded in
-// the order they were forwarded.
 void ProxyConnection::PumpToDevice() {
-    if (!deviceUp_ || done_ || pumpingToDevice_) {
+    if (done_ || !device_->IsConnected()) {
         return;
     }
-    const QScopedValueRollback guard(pumpingToDevice_, true);
-    while (client_->bytesAvailable() > 0 && device_->bytesToWrite() < kWindow) {
-        const QByteArray bytes = client_->read(kWindow - device_->bytesToWrite());
-        device_->write(bytes);
-        // Sent now, before the recording work, not when the loop next runs.
-        device_->flush();
+    while (device_->BytesToWrite() < kWindow) {
+        const QByteArray bytes = client_->Read(kWindow - device_->BytesToWrite());
+        if (bytes.isEmpty()) {
+            break;
+        }
+        device_->Write(bytes);
         recorder_.Tx(conn_, View(bytes));
         reporter_.Tx(View(bytes), MonotonicUs());
+    }
+    if (reporter_.Unpaired() > 0 && !unansweredNoted_) {
+        NoteUnanswered();
+    }
+    if (device_->BytesToWrite() < kWindow) {
+        client_->ResumeReading();
     }
 }
 
 void ProxyConnection::PumpToClient() {
-    if (done_ || pumpingToClient_) {
+    if (done_) {
         return;
     }
-    const QScopedValueRollback guard(pumpingToClient_, true);
-    while (device_->bytesAvailable() > 0 && client_->bytesToWrite() < kWindow) {
-        const QByteArray bytes = device_->read(kWindow - client_->bytesToWrite());
-        client_->write(bytes);
-        client_->flush();
+    while (client_->BytesToWrite() < kWindow) {
+        const QByteArray bytes = device_->Read(kWindow - client_->BytesToWrite());
+        if (bytes.isEmpty()) {
+            break;
+        }
+        client_->Write(bytes);
         recorder_.Rx(conn_, View(bytes));
         reporter_.Rx(View(bytes), MonotonicUs());
     }
+    if (client_->BytesToWrite() < kWindow) {
+        device_->ResumeReading();
+    }
 }
 
-void ProxyConnection::OnDeviceError(QAbstractSocket::SocketError error) {
-    if (done_ || error == QAbstractSocket::RemoteHostClosedError) {
-        return;  // an orderly close: OnDeviceClosed records it
+// The printed lines pair answers with a bounded list of requests: say once,
+// in the transcript and on the screen, that this list overflowed.
+void ProxyConnection::NoteUnanswered() {
+    unansweredNoted_ = true;
+    const QString text = QStringLiteral(
+                             "more than %1 requests unanswered; the printed lines pair "
+                             "no later request with its answer")
+                             .arg(ExchangeReporter::kMaxPending);
+    recorder_.Event(conn_, std::string(kEventErrorPrefix) + text.toStdString());
+    print_(QStringLiteral("conn %1: %2").arg(conn_).arg(text));
+}
+
+void ProxyConnection::OnDeviceFailed(const QString& reason) {
+    if (done_) {
+        return;
     }
-    recorder_.Event(conn_, std::string(kEventErrorPrefix) + device_->errorString().toStdString());
-    done_ = true;
+    connectTimer_.stop();
+    const bool reached = device_->IsConnected();
+    recorder_.Event(conn_, std::string(kEventErrorPrefix) + reason.toStdString());
+    print_(QStringLiteral("conn %1: the device at %2 %3: %4")
+               .arg(conn_)
+               .arg(deviceAddress_.Text(),
+                    reached ? QStringLiteral("broke the connection")
+                            : QStringLiteral("cannot be reached"),
+                    reason));
     // The device refused or broke the connection: so is the client's.
-    client_->abort();
     Finish();
 }
 
-void ProxyConnection::OnDeviceClosed() {
+void ProxyConnection::OnClientFailed(const QString& reason) {
+    if (done_) {
+        return;
+    }
+    recorder_.Event(conn_, std::string(kEventErrorPrefix) + "client: " + reason.toStdString());
+    Finish();
+}
+
+void ProxyConnection::OnDeviceEnded() {
     if (done_) {
         return;
     }
     recorder_.Event(conn_, kEventClosedByPeer);
-    done_ = true;
-    // Whatever the device sent before closing still reaches the client.
-    while (device_->bytesAvailable() > 0) {
-        const QByteArray bytes = device_->readAll();
-        client_->write(bytes);
-        recorder_.Rx(conn_, View(bytes));
-        reporter_.Rx(View(bytes), MonotonicUs());
-    }
-    client_->disconnectFromHost();
-    Finish();
+    print_(QStringLiteral("conn %1: the device closed the connection").arg(conn_));
+    // Whatever the device sent before is on its way; then the client hears the end.
+    PumpToClient();
+    client_->ShutdownWrite();
+    EndIfDone();
 }
 
-void ProxyConnection::OnClientClosed() {
+void ProxyConnection::OnClientEnded() {
     if (done_) {
         return;
     }
-    // Closing the device side below may report its close at once: it is ours.
-    done_ = true;
-    if (deviceUp_) {
-        while (client_->bytesAvailable() > 0) {
-            const QByteArray bytes = client_->readAll();
-            device_->write(bytes);
-            recorder_.Tx(conn_, View(bytes));
-        }
-        device_->disconnectFromHost();
-    } else {
-        device_->abort();
+    if (!device_->IsConnected() && !device_->IsOpen()) {
+        Finish();
+        return;
     }
-    Finish();
+    PumpToDevice();
+    // The client will send nothing more: nor will this side to the device,
+    // whose answers still reach the client.
+    device_->ShutdownWrite();
+    EndIfDone();
+}
+
+void ProxyConnection::EndIfDone() {
+    if (!done_ && client_->Finished() && device_->Finished()) {
+        Finish();
+    }
 }
 
 void ProxyConnection::Shut() {
-    if (done_) {
-        return;
+    if (!done_) {
+        Finish();
     }
-    done_ = true;
-    client_->abort();
-    device_->abort();
-    Finish();
 }
 
 void ProxyConnection::Finish() {
+    done_ = true;
+    connectTimer_.stop();
     recorder_.EndConnection(conn_);
     recorder_.Event(conn_, kEventClosed);
-    emit finished();
-    // Both sockets may still be writing their last bytes out; this object
-    // goes only when neither is.
-    connect(client_, &QTcpSocket::stateChanged, this, &ProxyConnection::DeleteWhenIdle);
-    connect(device_, &QTcpSocket::stateChanged, this, &ProxyConnection::DeleteWhenIdle);
-    DeleteWhenIdle();
-}
-
-void ProxyConnection::DeleteWhenIdle() {
-    if (client_->state() == QAbstractSocket::UnconnectedState &&
-        device_->state() == QAbstractSocket::UnconnectedState) {
-        deleteLater();
-    }
+    client_->Close();
+    device_->Close();
+    deleteLater();
 }
 
 }  // namespace kyr::cli

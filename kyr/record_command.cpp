@@ -1,13 +1,15 @@
+#include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 #include "kyr/cli_support.h"
 #include "kyr/commands.h"
 #include "kyr/proxy_connection.h"
 #include "kyr/quit_on_signal.h"
+#include "kyr/transcript_output.h"
 #include "kyr_version.h"
+#include "sim/connection_acceptor.h"
 #include "transcript/background_writer.h"
 #include "transcript/iso_time.h"
 #include "transcript/transcript_recorder.h"
@@ -19,6 +21,7 @@ struct RecordOptions {
     HostPort listen;
     HostPort device;
     QString out;
+    ExistingTranscript existing = ExistingTranscript::Refuse;
 };
 
 std::optional<RecordOptions> ReadOptions(QCommandLineParser& p, const QString& command,
@@ -41,7 +44,16 @@ std::optional<RecordOptions> ReadOptions(QCommandLineParser& p, const QString& c
                 : error);
         return std::nullopt;
     }
-    return RecordOptions{*l, *d, out};
+    const bool append = p.isSet(QStringLiteral("append"));
+    const bool force = p.isSet(QStringLiteral("force"));
+    if (append && force) {
+        exitCode = Fail(command, QStringLiteral("--append and --force exclude each other"));
+        return std::nullopt;
+    }
+    return RecordOptions{*l, *d, out,
+                         append  ? ExistingTranscript::Append
+                         : force ? ExistingTranscript::Replace
+                                 : ExistingTranscript::Refuse};
 }
 
 QString ToolText(const QString& command) {
@@ -59,14 +71,20 @@ int RunRecord(const QStringList& arguments) {
     QCommandLineParser p;
     p.setApplicationDescription(
         QStringLiteral("Forwards every client connection to the device unchanged and records both\n"
-                       "directions, with times, to a transcript (passwords masked in the copy)."));
+                       "directions, with times, to a transcript (passwords masked in the copy).\n"
+                       "An existing transcript is never emptied: without --append or --force\n"
+                       "the command refuses it."));
     p.addOptions({
         {QStringLiteral("listen"), QStringLiteral("Listen on HOST:PORT (port 0 picks one)."),
          QStringLiteral("host:port")},
-        {QStringLiteral("to"), QStringLiteral("The device at HOST:PORT."),
+        {QStringLiteral("to"), QStringLiteral("The device at HOST:PORT ([::1]:PORT for IPv6)."),
          QStringLiteral("host:port")},
         {QStringLiteral("out"), QStringLiteral("Write the transcript to FILE."),
          QStringLiteral("file")},
+        {QStringLiteral("append"),
+         QStringLiteral("FILE exists: add this recording after it (a new segment).")},
+        {QStringLiteral("force"),
+         QStringLiteral("FILE exists: replace it (written to a new name, then renamed).")},
     });
     if (const auto exit = ParseOrExplain(p, arguments)) {
         return *exit;
@@ -79,11 +97,11 @@ int RunRecord(const QStringList& arguments) {
 
     // Lines are made and written on a thread of their own: forwarding never waits for the disk.
     BackgroundTranscriptWriter writer;
-    std::string error;
     const TranscriptHeader header{1, IsoUtcMs(WallClockMs()), ToolText(command).toStdString(),
                                   options->device.Text().toStdString()};
-    if (!writer.Open(options->out.toStdString(), header, error)) {
-        return Fail(command, QString::fromStdString(error));
+    QString error;
+    if (!OpenTranscriptOutput(writer, options->out, header, options->existing, error)) {
+        return Fail(command, error);
     }
     bool writeFailed = false;
     TranscriptRecorder recorder([&](const Record& r) {
@@ -99,20 +117,27 @@ int RunRecord(const QStringList& arguments) {
     if (!ListenOn(server, options->listen, listenError)) {
         return Fail(command, listenError);
     }
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
-        while (QTcpSocket* client = server.nextPendingConnection()) {
-            new ProxyConnection(client, options->device, recorder, PrintLine, &server);
-        }
-    });
+    LinePrinter out(STDOUT_FILENO);
+    const auto print = PrintVia(out);
+    kyr::sim::ConnectionAcceptor acceptor(
+        server,
+        [&](qintptr descriptor) {
+            auto* c = new ProxyConnection(static_cast<int>(descriptor), options->device, recorder,
+                                          print, &server);
+            QObject::connect(c, &QObject::destroyed, &acceptor,
+                             &kyr::sim::ConnectionAcceptor::descriptorFreed);
+        },
+        print);
+    acceptor.start();
     QuitOnSignals();
-    PrintLine(QStringLiteral("%1 listening on %2:%3")
-                  .arg(command, server.serverAddress().toString())
-                  .arg(server.serverPort()));
+    print(QStringLiteral("%1 listening on %2").arg(command, ListeningText(server)));
     const int code = QCoreApplication::exec();
     server.close();
     // Connections still open are closed and recorded as closed.
     for (ProxyConnection* c : server.findChildren<ProxyConnection*>()) {
+        QObject::disconnect(c, &QObject::destroyed, nullptr, nullptr);
         c->Shut();
+        delete c;
     }
     if (!writer.Close() && !writeFailed) {
         writeFailed = true;

@@ -1,7 +1,5 @@
 #include "kyr/recorded_device.h"
 
-#include <map>
-
 namespace kyr::cli {
 namespace {
 
@@ -27,41 +25,85 @@ std::vector<bool> ClosedAfter(const std::vector<Record>& records,
     return closed;
 }
 
+// Every segment's records; connection numbers and times are each segment's own.
+std::vector<const std::vector<Record>*> SegmentsOf(const Transcript& transcript) {
+    return {&transcript.records};
+}
+
 }  // namespace
 
 RecordedDevice::RecordedDevice(const Transcript& transcript) {
-    std::vector<Exchange> all = ExchangesOf(transcript.records);
-    const std::vector<bool> closed = ClosedAfter(transcript.records, all);
+    for (const std::vector<Record>* records : SegmentsOf(transcript)) {
+        AddSegment(*records);
+    }
+}
+
+void RecordedDevice::AddSegment(const std::vector<Record>& records) {
+    std::vector<Exchange> all = ExchangesOf(records);
+    const std::vector<bool> closed = ClosedAfter(records, all);
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (all[i].request.empty() || !all[i].requestWhole) {
             continue;  // nothing a client could send to match
         }
         const MessageKey key = KeyOfMessage(QByteArray::fromStdString(all[i].request));
-        exchanges_.push_back(Entry{key, std::move(all[i]), closed[i], false});
+        const QString group = GroupName(key);
+        auto found = groupOf_.find(group);
+        if (found == groupOf_.end()) {
+            found = groupOf_.insert(group, groups_.size());
+            groups_.emplace_back();
+        }
+        groups_[found.value()].push_back(exchanges_.size());
+        exchanges_.push_back(Entry{key, std::move(all[i]), closed[i], 0});
     }
 }
 
-RecordedDevice::Answer RecordedDevice::AnswerFor(const MessageKey& key) {
+QString RecordedDevice::GroupName(const MessageKey& key) {
+    // Unit separators: no attribute value read from XML holds one.
+    return key.element + QChar(0x1f) + key.id + QChar(0x1f) + key.command + QChar(0x1f) +
+           key.category;
+}
+
+RecordedDevice::Cursor RecordedDevice::NewCursor() const {
+    Cursor c;
+    c.used_.assign(groups_.size(), 0);
+    return c;
+}
+
+RecordedDevice::Answer RecordedDevice::AnswerFor(const MessageKey& key, Cursor& cursor) {
+    const auto found = groupOf_.constFind(GroupName(key));
+    if (found == groupOf_.constEnd()) {
+        return {};
+    }
+    std::size_t& used = cursor.used_[found.value()];
+    const std::vector<std::size_t>& group = groups_[found.value()];
+    if (used >= group.size()) {
+        return {};
+    }
+    const std::size_t index = group[used++];
+    Entry& e = exchanges_[index];
+    ++e.plays;
+    Answer a{true, index + 1, e.exchange.answer, e.closeAfter};
+    for (Arrival& piece : a.pieces) {
+        piece.tUs -= e.exchange.requestTUs;
+    }
+    return a;
+}
+
+std::vector<QString> RecordedDevice::NeverAskedFor() const {
+    std::vector<QString> names;
     for (std::size_t i = 0; i < exchanges_.size(); ++i) {
-        Entry& e = exchanges_[i];
-        if (!e.used && e.key.element == key.element && e.key.id == key.id &&
-            e.key.command == key.command && e.key.category == key.category) {
-            e.used = true;
-            Answer a{true, i + 1, e.exchange.answer, e.closeAfter};
-            for (Arrival& piece : a.pieces) {
-                piece.tUs -= e.exchange.requestTUs;
-            }
-            return a;
+        if (exchanges_[i].plays == 0) {
+            names.push_back(
+                QStringLiteral("exchange %1 %2").arg(i + 1).arg(exchanges_[i].key.Text()));
         }
     }
-    return {};
+    return names;
 }
 
-QByteArray NotInTranscriptAnswer(const QString& requestId) {
-    QString id = requestId.toHtmlEscaped();
+QByteArray NotInTranscriptAnswer(const QString& requestId, const QString& reason) {
     const QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<response id=\"" +
-                            id.toUtf8() +
-                            "\" status=\"error\" reason=\"not in transcript\">\r\n</response>\r\n";
+                            requestId.toHtmlEscaped().toUtf8() + "\" status=\"error\" reason=\"" +
+                            reason.toHtmlEscaped().toUtf8() + "\">\r\n</response>\r\n";
     return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
            QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
 }

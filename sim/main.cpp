@@ -1,9 +1,10 @@
+#include <unistd.h>
 #include <QCoreApplication>
-#include <QTimer>
 #include <cstdio>
 
 #include "sim/sim_options.h"
 #include "sim/sim_server.h"
+#include "util/line_printer.h"
 
 namespace {
 
@@ -14,32 +15,6 @@ void printLine(std::FILE* stream, const QString& line) {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
-
-// The lines of what happens, written together once the event loop has done
-// what is ready: a burst of thousands of connections then costs one write
-// to the pipe, not one each, and no line waits longer than that turn.
-class EventLines {
-  public:
-    void print(const QString& line) {
-        m_pending += line.toUtf8();
-        m_pending += '\n';
-        if (!m_flushQueued) {
-            m_flushQueued = true;
-            QTimer::singleShot(0, [this] { flush(); });
-        }
-    }
-
-  private:
-    void flush() {
-        m_flushQueued = false;
-        std::fwrite(m_pending.constData(), 1, static_cast<std::size_t>(m_pending.size()), stdout);
-        std::fflush(stdout);
-        m_pending.clear();
-    }
-
-    QByteArray m_pending;
-    bool m_flushQueued = false;
-};
 
 }  // namespace
 
@@ -60,14 +35,19 @@ int main(int argc, char* argv[]) {
                   prefix + commandLine.message.trimmed());
         return commandLine.exitCode;
     }
-    EventLines lines;
-    kyr::sim::SimServer server(*commandLine.options,
-                               [&lines](const QString& line) { lines.print(line); });
+    // What happens is printed by a thread of its own from a bounded queue: a
+    // stdout nobody reads (or that closes) never holds up or ends serving.
+    kyr::LinePrinter lines(STDOUT_FILENO);
+    const auto print = [&lines](const QString& line) {
+        const QByteArray bytes = line.toUtf8();
+        lines.Print(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    };
+    kyr::sim::SimServer server(*commandLine.options, print);
     QString error;
     if (!server.start(&error)) {
         printLine(stderr, QStringLiteral("kyr-sim: ") + error);
         return 1;
     }
-    printLine(stdout, server.listeningLine());
+    print(server.listeningLine());
     return QCoreApplication::exec();
 }

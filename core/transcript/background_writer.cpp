@@ -9,8 +9,8 @@ BackgroundTranscriptWriter::~BackgroundTranscriptWriter() {
 }
 
 bool BackgroundTranscriptWriter::Open(const std::string& path, const TranscriptHeader& header,
-                                      std::string& error) {
-    if (!writer_.Open(path, header, error)) {
+                                      std::string& error, TranscriptWriter::Mode mode) {
+    if (!writer_.Open(path, header, error, mode)) {
         return false;
     }
     thread_ = std::thread([this] { Run(); });

@@ -28,7 +28,8 @@ class BackgroundTranscriptWriter {
     BackgroundTranscriptWriter& operator=(const BackgroundTranscriptWriter&) = delete;
 
     // Writes the header at once (so a bad path is known now) and starts the thread.
-    bool Open(const std::string& path, const TranscriptHeader& header, std::string& error);
+    bool Open(const std::string& path, const TranscriptHeader& header, std::string& error,
+              TranscriptWriter::Mode mode = TranscriptWriter::Mode::Replace);
 
     // Queues a record. False once a write has failed (see LastError).
     bool Append(Record record);

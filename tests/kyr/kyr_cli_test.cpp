@@ -196,7 +196,8 @@ void KyrCliTest::showPrintsTheChosenRecordsWithHexAndXml() {
     const QString expected =
         QStringLiteral("transcript ") + t +
         QStringLiteral(
-            ": created c by t, device d, 3 records\n"
+            "\n"
+            "segment 1, line 1: device d, tool t, created c\n"
             "#3  2026-03-05T09:07:03.300Z  +1.000 ms  conn 1  rx  51 B  response A\n"
             "  | HTTP/1.1 200 OK\\r\\n\n"
             "  | \\r\\n\n"
@@ -208,7 +209,8 @@ void KyrCliTest::showPrintsTheChosenRecordsWithHexAndXml() {
             "  xml:\n"
             "    <response id=\"A\">\n"
             "      <x/>\n"
-            "    </response>\n");
+            "    </response>\n") +
+        t + QStringLiteral(": 1 segment, 3 records\n");
     QCOMPARE(run.out, expected);
     const auto all = runKyr({QStringLiteral("show"), t});
     QVERIFY(all.out.contains(
@@ -242,13 +244,17 @@ void KyrCliTest::serveKeepsTheOrderPerIdAndSaysWhatItCannotAnswer() {
     const QByteArray expected = first + second + notFound;
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), expected.size(), kKyrPatience);
     QCOMPARE(got, expected);
-    QCOMPARE(serve.terminate(), 0);
+    // A request the transcript lacks makes the run fail, as a strict mock.
+    QCOMPARE(serve.terminate(), 1);
     const QStringList lines = serve.out().trimmed().split(u'\n');
     QCOMPARE(lines.mid(1),
              (QStringList{
                  QStringLiteral("conn 1 A add/groom: recorded exchange 1, 1 piece(s)"),
                  QStringLiteral("conn 1 A add/groom: recorded exchange 2, 2 piece(s)"),
                  QStringLiteral("conn 1 Z add/groom: not in transcript"),
+                 QStringLiteral("summary: 2 exchange(s) played, 1 request(s) not in the "
+                                "transcript, 0 recorded exchange(s) never asked for"),
+                 QStringLiteral("not in transcript: conn 1 Z add/groom"),
              }));
 }
 

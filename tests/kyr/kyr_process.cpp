@@ -1,5 +1,6 @@
 #include "kyr_process.h"
 
+#include <sys/resource.h>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
@@ -15,6 +16,13 @@ KyrProcess::~KyrProcess() {
 bool KyrProcess::start(const QStringList& arguments) {
     m_process.setProgram(QStringLiteral(KYR_EXE));
     m_process.setArguments(arguments);
+    if (m_descriptorLimit > 0) {
+        const auto limit = static_cast<rlim_t>(m_descriptorLimit);
+        m_process.setChildProcessModifier([limit] {
+            const rlimit both{limit, limit};
+            setrlimit(RLIMIT_NOFILE, &both);
+        });
+    }
     m_process.start();
     if (!m_process.waitForStarted(kKyrPatience)) {
         return false;

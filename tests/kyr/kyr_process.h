@@ -22,6 +22,8 @@ class KyrProcess {
     // Starts `kyr arguments...` and reads the port from its first line
     // ("kyr <command> listening on 127.0.0.1:PORT").
     bool start(const QStringList& arguments);
+    // For the next start: at most this many open descriptors (RLIMIT_NOFILE).
+    void setDescriptorLimit(int limit) { m_descriptorLimit = limit; }
     quint16 port() const { return m_port; }
     qint64 pid() const { return m_process.processId(); }
     // Ends it with SIGTERM as a person would; its exit code, -1 if it crashed or hung.
@@ -35,6 +37,7 @@ class KyrProcess {
     QString m_out;
     QString m_err;
     quint16 m_port = 0;
+    int m_descriptorLimit = 0;  // none when 0
 };
 
 // Runs `kyr arguments...` to its end.

@@ -143,14 +143,17 @@ class RecordForwardingTest : public QObject {
     void aHundredConnectionsAtOnce();
 
   private:
+    // Each recording to a file of its own: kyr record never replaces one unasked.
     bool startRecord(KyrProcess& record, quint16 devicePort) {
+        m_transcript = m_dir.filePath(QStringLiteral("t%1.jsonl").arg(++m_recordings));
         return record.start({QStringLiteral("record"), QStringLiteral("--listen"),
                              QStringLiteral("127.0.0.1:0"), QStringLiteral("--to"),
                              QStringLiteral("127.0.0.1:%1").arg(devicePort),
                              QStringLiteral("--out"), m_transcript});
     }
     QTemporaryDir m_dir;
-    QString m_transcript = m_dir.filePath(QStringLiteral("t.jsonl"));
+    int m_recordings = 0;
+    QString m_transcript;
 };
 
 void RecordForwardingTest::aFiftyMegabyteAnswerPassesUnchangedInBoundedMemory() {
