@@ -1,5 +1,6 @@
 #include "console/drawable_text.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
@@ -77,9 +78,24 @@ DrawableText::DrawableText(const QFont& font) : m_known(0x10000, 0) {
     }
 }
 
+namespace {
+
+// The faces are let go while the application object is being destroyed (its
+// post routines run before the font database goes), not after it with the
+// program's statics, when their font engines are gone.
+QHash<QString, std::shared_ptr<DrawableText>>& Faces() {
+    static auto* faces = [] {
+        auto* made = new QHash<QString, std::shared_ptr<DrawableText>>;
+        qAddPostRoutine([] { Faces().clear(); });
+        return made;
+    }();
+    return *faces;
+}
+
+}  // namespace
+
 const DrawableText& DrawableText::For(const QFont& font) {
-    static QHash<QString, std::shared_ptr<DrawableText>> faces;
-    std::shared_ptr<DrawableText>& face = faces[font.key()];
+    std::shared_ptr<DrawableText>& face = Faces()[font.key()];
     if (!face) {
         face = std::make_shared<DrawableText>(font);
     }
