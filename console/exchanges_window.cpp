@@ -73,10 +73,6 @@ QFont ViewFont() {
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setPointSize(QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSize());
-    // A fixed-pitch face has no kerning or ligatures, and the scripts that
-    // need shaping are written out (DrawableText): without the shaping step a
-    // slice of binary escapes is laid out in a fraction of the time.
-    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
