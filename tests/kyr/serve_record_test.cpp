@@ -79,8 +79,11 @@ QByteArray ReadAll(const QString& path) {
 // stop reading on purpose.
 class RawClient {
   public:
-    explicit RawClient(quint16 port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // waitForConnect false: the connect is only begun (a server that accepts
+    // nothing must not hold up the test until the kernel gives up).
+    explicit RawClient(quint16 port, bool waitForConnect = true) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (waitForConnect ? 0 : SOCK_NONBLOCK),
+                       0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
@@ -612,7 +615,7 @@ void ServeRecordTest::theDescriptorLimitPausesAcceptingWithoutSpinning() {
     }
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 150; ++i) {
-        clients.push_back(std::make_unique<RawClient>(kyr.port()));
+        clients.push_back(std::make_unique<RawClient>(kyr.port(), false));
     }
     QTRY_VERIFY_WITH_TIMEOUT(
         kyr.out().contains(QStringLiteral("accepting paused: Too many open files")), kKyrPatience);
@@ -638,17 +641,21 @@ void ServeRecordTest::serveStopsReadingAClientThatReadsNoAnswers() {
     qint64 sent = 0;
     constexpr qint64 kOffered = 96LL * 1024 * 1024;
     while (sent < kOffered) {
+        QCoreApplication::processEvents();  // its printing is read: only this client holds it
+        serve.out();
         const qint64 n = greedy.sendSome(chunk);
         sent += n;
         if (n == 0 && !greedy.waitWritable(2000)) {
             break;  // serve has stopped reading
         }
     }
-    QVERIFY2(sent < kOffered / 2, qPrintable(QStringLiteral("%1 bytes taken").arg(sent)));
-    const qint64 rssKiB = kyr::test::ProcessStatusKiB(serve.pid(), "VmRSS");
+    const qint64 residentKiB = kyr::test::ProcessStatusKiB(serve.pid(), "VmRSS");
+    qInfo("taken %lld bytes of %lld; serve resident %lld KiB", sent, kOffered, residentKiB);
+    QVERIFY(sent < kOffered / 2);
+    // Far above what the bound leaves (40 MB here), far below what was seen without it (1.3 GB).
+    QVERIFY(residentKiB < 512 * 1024);
     // Another client is still served at once.
     QCOMPARE(Exchange(serve.port(), Request("A"), Answer("A").size()), Answer("A"));
-    qInfo("taken %lld bytes of %lld; serve resident %lld KiB", sent, kOffered, rssKiB);
 }
 
 // A device that reads and never answers, a client that pipelines: the list
