@@ -33,6 +33,10 @@ void DeviceLink::OnCloseClicked() {
     m_socket.Close();
 }
 
+void DeviceLink::OnWindowClosing() {
+    m_socket.Close();
+}
+
 void DeviceLink::OnStatusTick() {
     const auto status = StatusForSocketState(m_socket.State());
     if (status) {

@@ -20,6 +20,8 @@ class DeviceLink : public QObject {
 
     void OnConnectClicked();
     void OnCloseClicked();
+    // The window closes: a connection still open ends with a "closed" event.
+    void OnWindowClosing();
     void OnStatusTick();
     void OnSocketError(int number, const QString& description);
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "console/drawable_text.h"
 #include "console/qt_text.h"
 #include "session/record_text.h"
 #include "session/session_store.h"
@@ -138,7 +139,7 @@ QString ExchangesModel::CellText(std::size_t at, int column) const {
         case kId:
             return ToQString(RecordIdOf(r));
         case kFirstLine:
-            return ToQString(FirstLineOf(r));
+            return DrawableText::For(m_cellFont).Of(ToQString(FirstLineOf(r)));
         default:
             return {};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QTimer>
 #include <cstdint>
 
@@ -28,6 +29,9 @@ class ExchangesModel : public QAbstractTableModel {
     // The store index of a row, or -1 when the row's record is gone.
     qint64 StoreIndex(int row) const;
     int RowOfStoreIndex(std::size_t index) const;
+    // The face the table draws its cells in: the first lines are shown with
+    // what it cannot draw written out (DrawableText).
+    void SetCellFont(const QFont& font) { m_cellFont = font; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -45,6 +49,7 @@ class ExchangesModel : public QAbstractTableModel {
     std::uint64_t m_shownDropped = 0;  // the store's drop count when rows last changed
     int m_rows = 0;
     QTimer m_batch;
+    QFont m_cellFont;
 };
 
 }  // namespace kyr

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -20,6 +21,7 @@
 #include <QTableView>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "console/exchanges_model.h"
 #include "console/hex_view.h"
@@ -29,6 +31,7 @@
 #include "console/sliced_text.h"
 #include "console/transcript_files.h"
 #include "console/xml_pretty.h"
+#include "session/answer_timing.h"
 #include "session/record_text.h"
 
 namespace kyr {
@@ -60,13 +63,36 @@ QString Amount(std::size_t bytes) {
                                : Megabytes(bytes) + QStringLiteral(" MB");
 }
 
-// A fixed-pitch face that has the control pictures (␍ ␊ ␉ ␀) the Raw view shows.
+// Bytes of a record turned into Raw view text per slice, so that a big record
+// is never converted in one turn of the event loop.
+constexpr std::size_t kRawSliceBytes = 8 * 1024;
+
+// A fixed-pitch face with wide coverage; what it lacks is written out (DrawableText).
 QFont ViewFont() {
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setPointSize(QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSize());
     return font;
+}
+
+// The Raw view's text of the bytes, made a slice at a time; the copy keeps
+// the bytes while the record itself may be dropped from the store.
+SlicedText::Source RawTextOf(const QByteArray& bytes) {
+    struct State {
+        explicit State(const QByteArray& kept)
+            : bytes(kept),
+              writer(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                     ExchangesWindow::kRawLineLimit) {}
+        const QByteArray bytes;
+        VisibleRawWriter writer;
+    };
+    auto state = std::make_shared<State>(bytes);
+    return [state] {
+        std::string piece;
+        state->writer.Write(kRawSliceBytes, piece);
+        return ToQString(piece);
+    };
 }
 
 }  // namespace
@@ -85,7 +111,7 @@ ExchangesWindow::ExchangesWindow(SessionRecorder& recorder, QWidget* parent)
 ExchangesWindow::~ExchangesWindow() = default;
 
 const SessionStore& ExchangesWindow::ShownStore() const {
-    return m_file ? *m_file : m_recorder.Store();
+    return m_file ? m_file->Shown().store : m_recorder.Store();
 }
 
 qint64 ExchangesWindow::ShownIndex() const {
@@ -112,11 +138,16 @@ void ExchangesWindow::BuildControls() {
     top->addWidget(m_save);
     top->addWidget(m_open);
     top->addWidget(m_live);
+    // Which recording of a file of several is shown; hidden otherwise.
+    m_segments = Named(new QComboBox(this), "cmbTranscriptSegment");
+    m_segments->setVisible(false);
+    top->addWidget(m_segments);
     top->addWidget(m_info, 1);
 
     m_model = new ExchangesModel(this);
     m_table = Named(new QTableView(this), "tblExchanges");
     m_table->setModel(m_model);
+    m_model->SetCellFont(m_table->font());
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -226,6 +257,8 @@ void ExchangesWindow::ConnectEvents() {
     connect(m_save, &QPushButton::clicked, this, &ExchangesWindow::AskSave);
     connect(m_open, &QPushButton::clicked, this, &ExchangesWindow::AskOpen);
     connect(m_live, &QPushButton::clicked, this, &ExchangesWindow::ShowLiveSession);
+    connect(m_segments, &QComboBox::activated, this,
+            [this](int index) { ShowSegment(static_cast<std::size_t>(index)); });
     connect(m_findNext, &QPushButton::clicked, this, [this] { FindNext(false); });
     connect(m_findPrevious, &QPushButton::clicked, this, [this] { FindNext(true); });
     connect(m_find, &QLineEdit::returnPressed, this,
@@ -276,9 +309,13 @@ void ExchangesWindow::ShowRecord(qint64 index) {
         return;
     }
     const Record& r = ShownStore().At(static_cast<std::size_t>(index));
-    m_rawText->Load(r.dir == Direction::Event ? ToQString(r.event)
-                                              : ToQString(VisibleRawText(r.data)));
-    m_hex->SetBytes(BytesOf(r.data));
+    const QByteArray bytes = BytesOf(r.data);
+    if (r.dir == Direction::Event) {
+        m_rawText->Load(ToQString(r.event));
+    } else {
+        m_rawText->Load(RawTextOf(bytes));
+    }
+    m_hex->SetBytes(bytes);
     m_xmlStale = true;
     m_formatXml->setVisible(false);
     if (m_views->currentIndex() == kXmlTab) {
@@ -343,23 +380,20 @@ void ExchangesWindow::ShowRoundTrip() {
         m_roundTrip->setText(QStringLiteral("Record %1, %2 bytes").arg(r.seq).arg(r.data.size()));
         return;
     }
-    const auto answer = AnswerIndexFor(store, index);
-    if (!answer) {
-        m_roundTrip->setText(QStringLiteral("Request %1: no answer with its id (yet)")
-                                 .arg(ToQString(RecordIdOf(r))));
-        return;
-    }
-    const Record& a = store.At(*answer);
-    m_roundTrip->setText(QStringLiteral("Request %1: answered by record %2 after %3 ms")
-                             .arg(ToQString(RecordIdOf(r)))
-                             .arg(a.seq)
-                             .arg(static_cast<double>(a.tUs - r.tUs) / 1000.0, 0, 'f', 3));
+    m_roundTrip->setText(ToQString(RoundTripText(store, index)));  // first and last byte
 }
 
 void ExchangesWindow::UpdateInfo() {
     const SessionStore& store = ShownStore();
-    QString text = m_file ? QStringLiteral("%1 (read only): ").arg(m_fileName)
-                          : QStringLiteral("Live session: ");
+    QString text = QStringLiteral("Live session: ");
+    if (m_file) {
+        const QString segment = m_file->ShownText();
+        const QString name =
+            m_file->cutShort ? m_fileName + QStringLiteral(", cut short after its last whole line")
+                             : m_fileName;
+        text = segment.isEmpty() ? QStringLiteral("%1 (read only): ").arg(name)
+                                 : QStringLiteral("%1 (read only), %2: ").arg(name, segment);
+    }
     text += QStringLiteral("%1 records, %2").arg(store.Size()).arg(Amount(store.Bytes()));
     if (store.Dropped() > 0) {
         text += QStringLiteral(
@@ -410,8 +444,8 @@ void ExchangesWindow::CopyTableSelection() const {
 }
 
 bool ExchangesWindow::SaveTranscript(const QString& path, QString* error) const {
-    return SaveTranscriptFile(path, m_file ? m_fileHeader : m_recorder.Header(), ShownStore(),
-                              error);
+    return SaveTranscriptFile(path, m_file ? m_file->Shown().header : m_recorder.Header(),
+                              ShownStore(), error);
 }
 
 bool ExchangesWindow::OpenTranscript(const QString& path, QString* error) {
@@ -420,26 +454,48 @@ bool ExchangesWindow::OpenTranscript(const QString& path, QString* error) {
         *error = opened.error;
         return false;
     }
-    m_file = std::make_unique<SessionStore>(std::move(opened.store));
-    m_fileHeader = opened.header;
+    m_model->SetStore(&m_recorder.Store());  // before a file shown now goes
+    m_file = std::make_unique<OpenedTranscript>(std::move(opened));
     m_fileName = QFileInfo(path).fileName();
-    if (opened.cutShort) {
-        m_fileName += QStringLiteral(", cut short after its last whole line");
-    }
     m_live->setEnabled(true);
-    setWindowTitle(QStringLiteral("Exchanges \u2014 %1 (%2, %3)")
-                       .arg(QFileInfo(path).fileName(), ToQString(opened.header.tool),
-                            ToQString(opened.header.device)));
-    m_model->SetStore(m_file.get());
+    m_segments->clear();
+    for (const OpenedSegment& segment : m_file->segments) {
+        m_segments->addItem(
+            QStringLiteral("Segment %1: %2, %3")
+                .arg(m_segments->count() + 1)
+                .arg(ToQString(segment.header.device), ToQString(segment.header.created)));
+    }
+    m_segments->setVisible(m_file->segments.size() > 1);
+    ShowSegment(0);
+    return true;
+}
+
+std::size_t ExchangesWindow::SegmentCount() const {
+    return m_file ? m_file->segments.size() : 0;
+}
+
+void ExchangesWindow::ShowSegment(std::size_t index) {
+    if (!m_file || index >= m_file->segments.size()) {
+        return;
+    }
+    m_file->shown = index;
+    m_segments->setCurrentIndex(static_cast<int>(index));
+    const TranscriptHeader& header = m_file->Shown().header;
+    const QString segment = m_file->ShownText();
+    setWindowTitle(QStringLiteral("Exchanges \u2014 %1%2 (%3, %4)")
+                       .arg(m_fileName,
+                            segment.isEmpty() ? QString() : QStringLiteral(", ") + segment,
+                            ToQString(header.tool), ToQString(header.device)));
+    m_model->SetStore(&m_file->Shown().store);
     ShowRecord(-1);
     UpdateInfo();
-    return true;
 }
 
 void ExchangesWindow::ShowLiveSession() {
     m_model->SetStore(&m_recorder.Store());  // before the file's store goes
     m_file.reset();
     m_fileName.clear();
+    m_segments->setVisible(false);
     m_live->setEnabled(false);
     setWindowTitle(QStringLiteral("Exchanges"));
     ShowRecord(-1);
@@ -450,10 +506,19 @@ void ExchangesWindow::AskSave() {
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Save transcript"), QStringLiteral("session.jsonl"),
         QStringLiteral("Transcripts (*.jsonl);;All files (*)"));
-    QString error;
-    if (!path.isEmpty() && !SaveTranscript(path, &error)) {
-        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Save transcript"), error);
+    if (!path.isEmpty()) {
+        SaveTranscriptAndSay(path);
     }
+}
+
+bool ExchangesWindow::SaveTranscriptAndSay(const QString& path) {
+    QString error;
+    if (SaveTranscript(path, &error)) {
+        return true;
+    }
+    ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Save transcript"),
+                   QStringLiteral("The transcript was not saved.\n%1").arg(error));
+    return false;
 }
 
 void ExchangesWindow::AskOpen() {

@@ -6,6 +6,7 @@
 #include "session/session_store.h"
 #include "transcript/record.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -16,6 +17,7 @@ class QTableView;
 namespace kyr {
 
 class ExchangesModel;
+struct OpenedTranscript;
 class HexView;
 class SessionRecorder;
 class SlicedText;
@@ -27,6 +29,10 @@ class SlicedText;
 class ExchangesWindow : public QWidget {
     Q_OBJECT
   public:
+    // Every line in sight is laid out whole at each paint, however little of
+    // it shows: the Raw view breaks lines (of binary escapes) after this many bytes.
+    static constexpr std::size_t kRawLineLimit = 512;
+
     explicit ExchangesWindow(SessionRecorder& recorder, QWidget* parent = nullptr);
     ~ExchangesWindow() override;
 
@@ -38,8 +44,16 @@ class ExchangesWindow : public QWidget {
     void SelectRecord(std::size_t index);
     // Writes the shown records as a transcript; false with the reason.
     bool SaveTranscript(const QString& path, QString* error) const;
-    // Shows a transcript file read only; false with the reason.
+    // The same, a failure said in a message box (Save transcript's work once
+    // the file is chosen); whether it was saved.
+    bool SaveTranscriptAndSay(const QString& path);
+    // Shows a transcript file read only, its first segment (recording);
+    // false with the reason.
     bool OpenTranscript(const QString& path, QString* error);
+    // The segments of the file shown (0 for the live session), and which one
+    // is shown (from 0); cmbTranscriptSegment chooses another.
+    std::size_t SegmentCount() const;
+    void ShowSegment(std::size_t index);
     void ShowLiveSession();
     // Formats the XML of the shown record now, whatever its size (the button's work).
     void FormatXmlInBackground();
@@ -60,9 +74,9 @@ class ExchangesWindow : public QWidget {
     void CopyTableSelection() const;
 
     SessionRecorder& m_recorder;
-    std::unique_ptr<SessionStore> m_file;  // an opened transcript, or none
-    TranscriptHeader m_fileHeader;
+    std::unique_ptr<OpenedTranscript> m_file;  // an opened transcript, or none
     QString m_fileName;
+    QComboBox* m_segments = nullptr;
     ExchangesModel* m_model = nullptr;
     std::uint64_t m_shownSeq = 0;  // 0: none (records count from 1)
     bool m_xmlStale = true;

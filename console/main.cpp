@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "console/command_line.h"
+#include "console/display_guard.h"
 #include "console/main_window.h"
 #include "console/session_recorder.h"
 #include "console/startup_style.h"
@@ -27,7 +28,9 @@ int main(int argc, char* argv[]) {
         return commandLine.exitCode;
     }
     kyr::ChooseStartupStyle(argc, argv);
+    kyr::DisplayGuard noDisplay;  // one line and exit 2, not the toolkit's abort
     QApplication app(argc, argv);
+    noDisplay.Release();
     kyr::MainWindow window(kyr::MainWindow::DefaultSettingsPath());
     if (!commandLine.recordFile.isEmpty()) {
         QString error;

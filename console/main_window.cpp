@@ -98,6 +98,7 @@ MainWindow::MainWindow(std::filesystem::path settingsPath, QWidget* parent)
 
     m_recorder = new SessionRecorder(*m_socket, this);
     m_exchanges = new ExchangesAccess(*m_recorder, this, c.txPane, c.rxPane);
+    m_sweeps->SetRefusalNote([this](const std::string& text) { m_recorder->Note(text); });
     ApplyTabOrder(c);
 
     ConnectEvents();
@@ -160,7 +161,9 @@ void MainWindow::ConnectEvents() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing the window ends the program at once; nothing is saved.
+    // Closing the window ends the program at once; nothing is saved. A
+    // connection still open is closed first, so the session record ends it.
+    m_link->OnWindowClosing();
     event->accept();
     QCoreApplication::quit();
 }

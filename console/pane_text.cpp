@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QVariant>
 
+#include "console/drawable_text.h"
 #include "console/pane_fill_pacer.h"
 
 namespace kyr {
@@ -65,7 +66,9 @@ QString WithShortLines(const QString& text) {
 void LayOut(QPlainTextEdit* pane, const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    pane->setPlainText(WithShortLines(shown));
+    // Characters the pane's face lacks are written out, so that no text sends
+    // Qt through every installed font (DrawableText); Copy keeps them.
+    pane->setPlainText(DrawableText::For(pane->font()).Of(WithShortLines(shown)));
     pane->setProperty(kLaidOutText, text);
     pane->setProperty(kRevision, pane->document()->revision());
 }

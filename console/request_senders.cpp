@@ -86,17 +86,21 @@ void RequestSenders::SendOutputMuxUpdate(std::int16_t index) {
     m_transmitter.TransmitRequest(BuildOutputMuxUpdate(index, m_session, NowLocal()));
 }
 
-void RequestSenders::SendGroomRequest(int sourceService, int destService, bool allOut) {
+std::optional<std::string> RequestSenders::SendGroomRequest(int sourceService, int destService,
+                                                            bool allOut) {
     if (!IsServiceNumber(sourceService) || !IsServiceNumber(destService)) {
-        return;  // the selectors only ever give 1..8 here
+        return std::nullopt;  // the selectors only ever give 1..8 here
     }
     const GroomIds ids =
         ReadGroomIds(*m_inputs.services, ToIndex(sourceService - 1), ToIndex(destService - 1));
-    if (Refused(GroomValidationMessage(ids)) || Refused(SessionValidationMessage(m_session))) {
-        return;
+    for (const auto message : {GroomValidationMessage(ids), SessionValidationMessage(m_session)}) {
+        if (Refused(message)) {
+            return std::string(*message);
+        }
     }
     m_transmitter.TransmitRequest(
         BuildGroomRequest(ids, allOut, FirmwareIndex(), m_session, NowLocal()));
+    return std::nullopt;
 }
 
 }  // namespace kyr

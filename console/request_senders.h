@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/control_groups.h"
@@ -24,7 +25,8 @@ class RequestSenders {
     void SendLogoutRequest();
     void SendOutputMuxUpdate(std::int16_t index);
     // One splice; reads the service tabs' boxes as they are now, not the table.
-    void SendGroomRequest(int sourceService, int destService, bool allOut);
+    // The message shown when it was refused (nothing went out).
+    std::optional<std::string> SendGroomRequest(int sourceService, int destService, bool allOut);
 
   private:
     std::int16_t FirmwareIndex() const;

@@ -1,7 +1,10 @@
 #include "console/service_tab_strip.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QProxyStyle>
+#include <QStyleOptionTabWidgetFrame>
+#include <QVariant>
 
 namespace kyr {
 namespace {
@@ -35,6 +38,39 @@ ServiceTabStrip::ServiceTabStrip(QWidget* parent) : QTabWidget(parent) {
     bar->setElideMode(Qt::ElideNone);
     setTabBar(bar);
     setUsesScrollButtons(false);
+}
+
+int ServiceTabStrip::PageTop() const {
+    // As QTabWidget lays its pages out: the contents of the frame below the bar.
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).top();
+}
+
+void ServiceTabStrip::PlacePages() {
+    const int top = PageTop();
+    for (int i = 0; i < count(); ++i) {
+        const QObjectList& children = widget(i)->children();
+        for (QObject* child : children) {
+            auto* control = qobject_cast<QWidget*>(child);
+            const QVariant stripY = child->property(kStripY);
+            if (control != nullptr && stripY.isValid()) {
+                control->move(control->x(), stripY.toInt() - top);
+            }
+        }
+    }
+}
+
+void ServiceTabStrip::changeEvent(QEvent* event) {
+    QTabWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+        PlacePages();
+    }
+}
+
+void ServiceTabStrip::showEvent(QShowEvent* event) {
+    QTabWidget::showEvent(event);
+    PlacePages();
 }
 
 QSize EvenTabBar::tabSizeHint(int index) const {

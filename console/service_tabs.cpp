@@ -8,16 +8,21 @@
 
 #include "console/box_label.h"
 #include "console/placement.h"
+#include "console/service_tab_strip.h"
 #include "util/to_index.h"
 
 namespace kyr {
 namespace {
 
 // Places on a tab are given in twips from the tab strip's top left corner,
-// which includes the row of tab captions; a page starts below that row.
-constexpr int kCaptionRowTwips = 360;
-constexpr int PageY(int twips) {
-    return Px(twips - kCaptionRowTwips);
+// which includes the row of tab captions. Where a page starts below that row
+// is the style's choice, so each control keeps its place in the strip and
+// the strip moves it onto the page (ServiceTabStrip::PlacePages).
+template <typename W>
+W* PlaceInStrip(W* widget, const QString& name, int x, int stripY, int w, int h) {
+    Place(widget, name, x, stripY, w, h);
+    widget->setProperty(ServiceTabStrip::kStripY, stripY);
+    return widget;
 }
 
 struct RowNames {
@@ -30,8 +35,8 @@ struct RowNames {
 QGroupBox* BuildIdFrame(QWidget* page, int service, const QString& caption, int left,
                         const RowNames& names, std::array<QLineEdit*, kServiceBoxCount>& boxes,
                         std::array<QLabel*, kServiceBoxCount>* labels) {
-    auto* frame = Place(new QGroupBox(caption, page), Indexed(names.frameName, service), Px(left),
-                        PageY(1110), Px(2145), Px(1425));
+    auto* frame = PlaceInStrip(new QGroupBox(caption, page), Indexed(names.frameName, service),
+                               Px(left), Px(1110), Px(2145), Px(1425));
     for (int k = 0; k < 3; ++k) {
         const int index = 3 * service + k;
         const int y = Px(300 + 360 * k);
@@ -53,11 +58,13 @@ QGroupBox* BuildIdFrame(QWidget* page, int service, const QString& caption, int 
 void BuildServicePage(QWidget* page, int i, ServiceTabControls& c) {
     const std::size_t at = ToIndex(i);
     c.nameCaptions[at] = NewBoxLabel(page, Indexed("lblName", i), QStringLiteral("Service Name"),
-                                     Px(2220), PageY(450), Px(1275), Px(315));
-    c.nameBoxes[at] =
-        Place(new QLineEdit(page), Indexed("txtName", i), Px(3510), PageY(450), Px(2355), Px(315));
-    c.mirrorChecks[at] = Place(new QCheckBox(QStringLiteral("Enable Mirror"), page),
-                               Indexed("chkMirror", i), Px(2760), PageY(840), Px(1600), Px(255));
+                                     Px(2220), Px(450), Px(1275), Px(315));
+    c.nameCaptions[at]->setProperty(ServiceTabStrip::kStripY, Px(450));
+    c.nameBoxes[at] = PlaceInStrip(new QLineEdit(page), Indexed("txtName", i), Px(3510), Px(450),
+                                   Px(2355), Px(315));
+    c.mirrorChecks[at] =
+        PlaceInStrip(new QCheckBox(QStringLiteral("Enable Mirror"), page), Indexed("chkMirror", i),
+                     Px(2760), Px(840), Px(1600), Px(255));
 
     static const RowNames kIn{
         "frameIn", "txtIn", nullptr, {"Input Line ID", "Input Mux ID", "Input Program ID"}};
@@ -86,6 +93,9 @@ ServiceTabControls BuildServiceTabs(QTabWidget* tabs) {
         tabs->addTab(page, QStringLiteral("Service %1").arg(i + 1));
     }
     tabs->setCurrentIndex(0);
+    if (auto* strip = qobject_cast<ServiceTabStrip*>(tabs)) {
+        strip->PlacePages();
+    }
     return c;
 }
 

@@ -4,7 +4,9 @@
 
 #include "console/device_socket.h"
 #include "kyr_version.h"
+#include "session/session_segments.h"
 #include "transcript/iso_time.h"
+#include "transcript/transcript_append.h"
 
 namespace kyr {
 namespace {
@@ -59,20 +61,39 @@ SessionRecorder::SessionRecorder(DeviceSocket& ws, QObject* parent)
 
 SessionRecorder::~SessionRecorder() = default;
 
+std::string SessionRecorder::Device() const {
+    return DeviceText(m_ws.RemoteHost().toStdString(), m_ws.RemotePort());
+}
+
 TranscriptHeader SessionRecorder::Header() const {
     TranscriptHeader header;
     header.created = m_created;
     header.tool = ConsoleToolText();
-    header.device =
-        (m_ws.RemoteHost() + QLatin1Char(':') + QString::number(m_ws.RemotePort())).toStdString();
+    header.device = Device();
     return header;
 }
 
+void SessionRecorder::Note(const std::string& text) {
+    if (m_on) {
+        m_recorder.Event(Conn(m_ws), text);
+    }
+}
+
 bool SessionRecorder::RecordTo(const QString& path, QString* error) {
+    // Never emptied: what an earlier run (perhaps one that crashed) left
+    // there stays, and this session follows it as segments of its own.
+    const AppendPreparation prepared = PrepareTranscriptAppend(path.toStdString());
+    if (!prepared.ok) {
+        *error = QString::fromStdString(prepared.error);
+        return false;
+    }
+    if (!prepared.note.empty()) {
+        qWarning("kyr-console: --record: %s", prepared.note.c_str());
+    }
     // Made now, so that a path that cannot be written is reported at start,
     // not at the first record.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!file.open(QIODevice::Append)) {
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }
@@ -81,18 +102,47 @@ bool SessionRecorder::RecordTo(const QString& path, QString* error) {
 }
 
 void SessionRecorder::Keep(const Record& record) {
+    if (record.dir == Direction::Event && record.event == kEventConnect && record.peer.empty()) {
+        Record named = record;  // a connect names where it goes
+        named.peer = Device();
+        Keep(named);
+        return;
+    }
     m_store.Append(record);
-    if (!m_recordPath.isEmpty() && !m_file) {
+    if (!m_recordPath.isEmpty()) {
+        WriteToFile(record);
+    }
+    emit Appended();
+}
+
+void SessionRecorder::WriteToFile(const Record& record) {
+    if (!m_cutter) {
+        m_cutter = std::make_unique<SegmentCutter>(Header());
+    }
+    if (const auto header = m_cutter->Begins(record)) {
+        // Each segment is opened to append: the first after what the file
+        // held, the next after the segment before.
         m_file = std::make_unique<TranscriptWriter>();
         std::string error;
-        if (!m_file->Open(m_recordPath.toStdString(), Header(), error)) {
+        if (!m_file->Open(m_recordPath.toStdString(), *header, error,
+                          TranscriptWriter::Mode::Append)) {
             qWarning("kyr-console: --record: %s", error.c_str());
         }
     }
-    if (m_file && m_file->IsOpen() && !m_file->Append(record)) {
+    if (!m_file->IsOpen()) {
+        return;
+    }
+    bool written = false;
+    if (m_cutter->Renumbers()) {
+        Record renumbered = record;
+        m_cutter->Renumber(renumbered);
+        written = m_file->Append(renumbered);
+    } else {
+        written = m_file->Append(record);
+    }
+    if (!written) {
         qWarning("kyr-console: --record: %s", m_file->LastError().c_str());
     }
-    emit Appended();
 }
 
 }  // namespace kyr

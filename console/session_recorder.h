@@ -12,6 +12,7 @@
 namespace kyr {
 
 class DeviceSocket;
+class SegmentCutter;
 
 // Keeps the running session: every request sent, every arrival and every
 // change of the link, stamped, numbered and with a login password masked, in
@@ -29,12 +30,18 @@ class SessionRecorder : public QObject {
     // For a session that has not begun: a store of another bound.
     void SetBound(SessionStore::Bound bound) { m_store = SessionStore(bound); }
 
-    // Writes every record from now on to the file; the file is made (or
-    // emptied) at once, its header written with the first record, which
-    // names the device. False with the reason when it cannot be made.
+    // Writes every record from now on to the end of the file, never
+    // emptying it: the file is made at once when missing; the session's
+    // first segment begins with the first record (its header names the
+    // device), and a new one wherever the session connects to another device
+    // (SegmentCutter). False with the reason when the file cannot be written
+    // or is not a transcript.
     bool RecordTo(const QString& path, QString* error);
     // The header a transcript of this session starts with.
     TranscriptHeader Header() const;
+    // Something the console did not send, kept as an event of the current
+    // connection (e.g. a splice row refused for a missing id).
+    void Note(const std::string& text);
 
   signals:
     // A record was added (and perhaps old ones dropped). Emitted for each
@@ -43,6 +50,8 @@ class SessionRecorder : public QObject {
 
   private:
     void Keep(const Record& record);
+    void WriteToFile(const Record& record);
+    std::string Device() const;  // where the socket connects, "host:port"
 
     DeviceSocket& m_ws;
     bool m_on = true;
@@ -50,6 +59,7 @@ class SessionRecorder : public QObject {
     TranscriptRecorder m_recorder;
     std::string m_created;
     QString m_recordPath;
+    std::unique_ptr<SegmentCutter> m_cutter;
     std::unique_ptr<TranscriptWriter> m_file;
 };
 

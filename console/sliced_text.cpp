@@ -1,14 +1,40 @@
 #include "console/sliced_text.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTimer>
+#include <memory>
+
+#include "console/drawable_text.h"
 
 namespace kyr {
 namespace {
 
 // About 10 ms of layout on a desktop machine for lines of a few thousand characters.
 constexpr qsizetype kSliceChars = 64 * 1024;
+
+// Slices of a text in hand: each ends after a line end where there is one,
+// and never inside a surrogate pair.
+SlicedText::Source SlicesOf(QString text) {
+    auto state = std::make_shared<std::pair<QString, qsizetype>>(std::move(text), 0);
+    return [state]() -> QString {
+        const QString& all = state->first;
+        qsizetype& at = state->second;
+        qsizetype end = std::min(all.size(), at + kSliceChars);
+        if (end < all.size()) {
+            const qsizetype lineEnd = all.lastIndexOf(QLatin1Char('\n'), end - 1);
+            if (lineEnd >= at) {
+                end = lineEnd + 1;
+            } else if (all[end].isLowSurrogate()) {
+                ++end;
+            }
+        }
+        QString slice = QStringView(all).sliced(at, end - at).toString();
+        at = end;
+        return slice;
+    };
+}
 
 }  // namespace
 
@@ -17,9 +43,13 @@ SlicedText::SlicedText(QPlainTextEdit* view) : QObject(view), m_view(view) {
 }
 
 void SlicedText::Load(QString text) {
+    Load(SlicesOf(std::move(text)));
+}
+
+void SlicedText::Load(Source source) {
     ++m_generation;
-    m_text = std::move(text);
-    m_at = 0;
+    m_slices = 0;
+    m_source = std::move(source);
     m_view->clear();
     AppendSlice();
     // Inserted where the view's own cursor stood, the text pushed it to the
@@ -28,36 +58,33 @@ void SlicedText::Load(QString text) {
 }
 
 void SlicedText::AppendSlice() {
-    if (m_view.isNull()) {
+    if (m_view.isNull() || !m_source) {
         return;
     }
-    qsizetype end = std::min(m_text.size(), m_at + kSliceChars);
-    if (end < m_text.size()) {
-        // End the slice after a line end where there is one, and never
-        // inside a surrogate pair.
-        const qsizetype lineEnd = m_text.lastIndexOf(QLatin1Char('\n'), end - 1);
-        if (lineEnd >= m_at) {
-            end = lineEnd + 1;
-        } else if (m_text[end].isLowSurrogate()) {
-            ++end;
+    QElapsedTimer tt;
+    tt.start();
+    const QString slice = m_source();
+    struct P {
+        QElapsedTimer& t;
+        ~P() {
+            fprintf(stderr, "SLICE %lld us\n", static_cast<long long>(t.nsecsElapsed() / 1000));
         }
+    } pp{tt};
+    if (slice.isEmpty()) {
+        m_source = nullptr;
+        emit Loaded();
+        return;
     }
     QTextCursor cursor(m_view->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringView(m_text).sliced(m_at, end - m_at).toString());
-    m_at = end;
-    if (m_at < m_text.size()) {
-        const int generation = m_generation;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_generation) {
-                AppendSlice();
-            }
-        });
-        return;
-    }
-    m_text.clear();
-    m_at = 0;
-    emit Loaded();
+    cursor.insertText(DrawableText::For(m_view->font()).Of(slice));
+    ++m_slices;
+    const int generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_generation) {
+            AppendSlice();
+        }
+    });
 }
 
 }  // namespace kyr

@@ -23,9 +23,20 @@ SpliceRows SpliceSweeps::ReadRows() const {
 }
 
 void SpliceSweeps::Send(const std::optional<GroomCall>& call) {
-    if (call) {
-        m_senders.SendGroomRequest(call->sourceService, call->destService, call->allOut);
+    if (!call) {
+        return;
     }
+    const auto refused =
+        m_senders.SendGroomRequest(call->sourceService, call->destService, call->allOut);
+    if (refused && m_refusalNote) {
+        m_refusalNote(SpliceRefusalText(m_cursor.Row(), *call, *refused));
+    }
+}
+
+std::string SpliceRefusalText(int row, const GroomCall& call, const std::string& message) {
+    return "input refused: splice row " + std::to_string(row + 1) + " (source service " +
+           std::to_string(call.sourceService) + ", destination service " +
+           std::to_string(call.destService) + "): " + message;
 }
 
 void SpliceSweeps::SendSpliceAllIn() {

@@ -8,19 +8,33 @@
 
 namespace kyr {
 
-// Writes the records as a whole transcript file: to a temporary file beside
-// it first, which then takes the file's place, so a failed save never leaves
-// half a transcript. False with the reason.
+// Writes the records as a whole transcript file, a segment per device (as
+// --record cuts them, SegmentCutter): to a temporary file beside it first,
+// which then takes the file's place, so a failed save never leaves half a
+// transcript and never spoils the file it was to replace. False with the
+// reason, "PATH: why".
 bool SaveTranscriptFile(const QString& path, const TranscriptHeader& header,
                         const SessionStore& store, QString* error);
 
-// A transcript read back into a store that keeps all of it; its header too.
+// One segment of a transcript file (one recording, with its own header),
+// read back into a store that keeps all of it.
+struct OpenedSegment {
+    TranscriptHeader header;
+    std::size_t headerLine = 0;  // 1-based line of its header in the file
+    SessionStore store;
+};
+
+// A transcript file read back, every segment of it, and the one shown.
 struct OpenedTranscript {
     bool ok = false;
-    QString error;  // "FILE:LINE: what is wrong"
-    TranscriptHeader header;
-    SessionStore store;
+    QString error;                        // "FILE:LINE: what is wrong"
+    std::vector<OpenedSegment> segments;  // in file order; at least one when ok
+    std::size_t shown = 0;
     bool cutShort = false;
+
+    const OpenedSegment& Shown() const { return segments[shown]; }
+    // "segment 2 of 3, from line 41", or empty for a file of one segment.
+    QString ShownText() const;
 };
 OpenedTranscript OpenTranscriptFile(const QString& path);
 

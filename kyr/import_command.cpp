@@ -63,6 +63,16 @@ std::optional<ImportRequest> ReadArguments(const QCommandLineParser& p, QString&
 // The segments one after another in one file, written beside the output and
 // renamed over it, so a failed import never leaves half a transcript.
 bool JoinSegments(const std::vector<CaptureSegment>& segments, const QString& out, QString& error) {
+    if (segments.size() == 1) {
+        // One device: its file is the transcript already.
+        const QString part = QString::fromStdString(segments.front().path);
+        QFile::remove(out);
+        if (!QFile::rename(part, out)) {
+            error = out + QStringLiteral(": cannot be replaced");
+            return false;
+        }
+        return true;
+    }
     const QString temp = out + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
     QFile joined(temp);
     if (!joined.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

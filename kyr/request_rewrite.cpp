@@ -64,12 +64,17 @@ void ReplaceAll(QByteArray& body, const std::string& before, const std::string& 
                  Bytes(before + EscapeXmlAttribute(newValue) + "\""));
 }
 
-QByteArray WithContentLength(const QByteArray& head, qsizetype length) {
+// The head with Content-Length for the new body and, when given, the Host
+// the request now goes to (a device may check it against its own address).
+QByteArray WithHeadFields(const QByteArray& head, qsizetype length, const std::string& host) {
     QList<QByteArray> lines = head.split('\n');
-    for (QByteArray& line : lines) {
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QByteArray& line = lines[i];
+        const QByteArray end = line.endsWith('\r') ? "\r" : "";
         if (line.toLower().startsWith("content-length:")) {
-            line =
-                "Content-Length: " + QByteArray::number(length) + (line.endsWith('\r') ? "\r" : "");
+            line = "Content-Length: " + QByteArray::number(length) + end;
+        } else if (!host.empty() && line.toLower().startsWith("host:")) {
+            line = "Host: " + Bytes(host) + end;
         }
     }
     return lines.join('\n');
@@ -94,7 +99,7 @@ QByteArray RewriteRequest(const QByteArray& recorded, const RewriteValues& v) {
     ReplaceAll(body, " sid=\"", v.recorded.sessionId, v.current.sessionId);
     ReplaceAll(body, "<manager id=\"", v.recorded.managerId, v.current.managerId);
     ReplaceAll(body, "<farmer id=\"", v.recorded.farmerId, v.current.farmerId);
-    return WithContentLength(head, body.size()) + "\r\n\r\n" + body;
+    return WithHeadFields(head, body.size(), v.host) + "\r\n\r\n" + body;
 }
 
 std::string TimeStampNow() {

@@ -8,9 +8,11 @@
 #include "kyr/exchange_comparison.h"
 #include "kyr/message_key.h"
 #include "kyr/request_rewrite.h"
+#include "kyr/segment_choice.h"
 #include "kyr/transcript_input.h"
 #include "kyr_version.h"
 #include "link/intake_rules.h"
+#include "text/visible_bytes.h"
 #include "transcript/http_stream_framer.h"
 #include "transcript/iso_time.h"
 #include "transcript/transcript_recorder.h"
@@ -97,9 +99,11 @@ class DeviceLine {
     bool closed_ = false;
 };
 
-bool IsLogin(const std::string& request) {
-    const MessageKey key = KeyOfMessage(QByteArray::fromStdString(request));
-    return key.command == QStringLiteral("add") && key.category == QStringLiteral("login");
+// The Host field for a device at `to`: an IPv6 address in brackets.
+std::string HostField(const HostPort& to) {
+    const QString host =
+        to.host.contains(u':') && !to.host.startsWith(u'[') ? u'[' + to.host + u']' : to.host;
+    return (host + u':' + QString::number(to.port)).toStdString();
 }
 
 struct ResendOptions {
@@ -107,6 +111,7 @@ struct ResendOptions {
     HostPort to;
     QString out;
     int timeoutMs = 5000;
+    int segment = 0;  // 0: all
 };
 
 std::optional<ResendOptions> ReadOptions(const QCommandLineParser& p, const QString& command) {
@@ -116,15 +121,19 @@ std::optional<ResendOptions> ReadOptions(const QCommandLineParser& p, const QStr
     bool ok = true;
     const int timeout =
         p.isSet(QStringLiteral("timeout")) ? p.value(QStringLiteral("timeout")).toInt(&ok) : 5000;
+    QString segmentError;
+    const auto segment = SegmentValue(p, segmentError);
     if (p.positionalArguments().size() != 1) {
         Fail(command, QStringLiteral("one transcript FILE is needed"));
     } else if (to.isEmpty() || !target) {
         Fail(command, to.isEmpty() ? QStringLiteral("--to HOST:PORT is needed") : error);
     } else if (!ok || timeout <= 0) {
         Fail(command, QStringLiteral("--timeout takes milliseconds above 0"));
+    } else if (!segment) {
+        Fail(command, segmentError);
     } else {
         return ResendOptions{p.positionalArguments().constFirst(), *target,
-                             p.value(QStringLiteral("out")), timeout};
+                             p.value(QStringLiteral("out")), timeout, *segment};
     }
     return std::nullopt;
 }
@@ -139,7 +148,9 @@ int RunResend(const QStringList& arguments) {
         "answer to the one before, and prints per exchange 'same' or 'different' with the\n"
         "first difference (compared as kyr diff does). The masked password is replaced by\n"
         "the environment variable KYR_PASSWORD; the new login's session values replace the\n"
-        "recorded ones and each request gets today's time stamp.\n"
+        "recorded ones, each request gets today's time stamp and a Host field naming the\n"
+        "device it goes to. Every segment of the file is sent, in order, unless --segment\n"
+        "picks one.\n"
         "Exit code 0: every answer the same, 1: any different, 2: error."));
     p.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The transcript."));
     p.addOptions({
@@ -150,7 +161,9 @@ int RunResend(const QStringList& arguments) {
         {QStringLiteral("timeout"),
          QStringLiteral("Wait at most MS milliseconds for each answer (default 5000)."),
          QStringLiteral("ms")},
+        SegmentOption(),
     });
+    p.addOption(MaxLineOption());
     if (const auto exit = ParseOrExplain(p, arguments)) {
         return *exit;
     }
@@ -158,12 +171,17 @@ int RunResend(const QStringList& arguments) {
     if (!options) {
         return 2;
     }
-    const auto transcript = LoadTranscript(command, options->file);
+    const auto transcript = LoadTranscript(command, options->file, p);
     if (!transcript) {
         return 2;
     }
+    QString segmentError;
+    auto chosen = ChooseSegments(*transcript, options->segment, segmentError);
+    if (!chosen) {
+        return Fail(command, options->file + QStringLiteral(": ") + segmentError);
+    }
     std::vector<Exchange> recorded;
-    for (Exchange& e : ExchangesOf(transcript->records)) {
+    for (Exchange& e : chosen->exchanges) {
         if (!e.request.empty() && e.requestWhole) {
             recorded.push_back(std::move(e));
         }
@@ -205,9 +223,13 @@ int RunResend(const QStringList& arguments) {
                     QStringLiteral("cannot connect to %1: %2").arg(options->to.Text(), error));
     }
 
+    PrintLine(QStringLiteral("resending %1 (%2) to %3")
+                  .arg(QString::fromStdString(VisibleBytes(options->file.toStdString())),
+                       chosen->which, options->to.Text()));
     RewriteValues values;
     values.password = qEnvironmentVariable("KYR_PASSWORD").toStdString();
-    const CompareRules rules;
+    values.host = HostField(options->to);
+    CompareRules rules;
     int different = 0;
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         const Exchange& e = recorded[i];
@@ -216,22 +238,30 @@ int RunResend(const QStringList& arguments) {
         const std::string recordedAnswer = e.AnswerBytes();
         QString problem;
         const QByteArray answer = line.Exchange(request, MessageCount(recordedAnswer), problem);
-        if (IsLogin(e.request)) {
+        if (IsLoginExchange(e)) {
             ApplyLoginAnswer(recordedAnswer, values.recorded);
             ApplyLoginAnswer(View(answer), values.current);
         }
-        QStringList differences =
+        // Each side's own session counts as the same value.
+        rules.sessionA = values.recorded;
+        rules.sessionB = values.current;
+        const Comparison c =
             CompareMessages(QByteArray::fromStdString(recordedAnswer), answer, rules);
+        QStringList differences = c.Lines();
         if (!problem.isEmpty()) {
             differences.prepend(problem);
         }
-        const QString name = QStringLiteral("exchange %1 %2").arg(i + 1).arg(ExchangeLabel(e));
+        QString name = QStringLiteral("exchange %1 %2").arg(i + 1).arg(ExchangeLabel(e));
         if (differences.isEmpty()) {
-            PrintLine(name + QStringLiteral(": same"));
+            name += QStringLiteral(": same");
         } else {
             ++different;
-            PrintLine(name + QStringLiteral(": different: ") + differences.constFirst());
+            name += QStringLiteral(": different: ") + differences.constFirst();
         }
+        // How a part was compared (e.g. as bytes: beyond the XML limits).
+        PrintLine(c.notes.isEmpty()
+                      ? name
+                      : name + QStringLiteral(" (") + c.notes.join(QStringLiteral("; ")) + u')');
     }
     line.Close();
     PrintLine(QStringLiteral("%1 exchanges: %2 same, %3 different")

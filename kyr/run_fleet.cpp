@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "kyr/run_socket_link.h"
 #include "kyr_version.h"
@@ -25,20 +27,15 @@ std::string JUnitTimestamp(std::int64_t wallMs) {
     return IsoUtcMs(wallMs).substr(0, 19);
 }
 
-std::string TranscriptPath(const RunOptions& options, const Device& device) {
-    if (!options.outPath.isEmpty()) {
-        return options.outPath.toStdString();
-    }
-    if (!options.outDir.isEmpty()) {
-        return QDir(options.outDir)
-            .filePath(QString::fromStdString(TranscriptFileName(device.name)))
-            .toStdString();
-    }
-    return {};
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return text;
 }
 
 DeviceOutcome RunDevice(const std::vector<PlanStep>& steps, RunInputs inputs,
-                        const RunOptions& options, const Device& device, RunPrinter& printer) {
+                        const RunOptions& options, const Device& device, const std::string& path,
+                        RunPrinter& printer) {
     DeviceOutcome outcome;
     const std::int64_t startUs = MonotonicUs();
     outcome.timestamp = JUnitTimestamp(WallClockMs());
@@ -48,7 +45,7 @@ DeviceOutcome RunDevice(const std::vector<PlanStep>& steps, RunInputs inputs,
 
     TranscriptWriter writer;
     std::unique_ptr<TranscriptRecorder> recorder;
-    if (const std::string path = TranscriptPath(options, device); !path.empty()) {
+    if (!path.empty()) {
         std::string error;
         const TranscriptHeader header{1, IsoUtcMs(WallClockMs()), ToolText(),
                                       device.host + ":" + device.port};
@@ -62,13 +59,18 @@ DeviceOutcome RunDevice(const std::vector<PlanStep>& steps, RunInputs inputs,
             [&writer](const Record& record) { writer.Append(record); });
     }
     {
-        SocketLink link(device, options.timeoutMs, recorder.get());
+        SocketLink link(device, options.timeoutMs, recorder.get(), options.maxAnswerBytes);
         outcome.run = RunPlan(steps, inputs, link, [&](const PlanStep& step, const StepResult& r) {
             printer.Step(device.name, step, r);
         });
     }
+    writer.Close();
+    outcome.transcriptError = writer.LastError();
     if (outcome.run.unreachable) {
         printer.Unreachable(device.name, outcome.run.unreachableReason);
+    }
+    if (!outcome.run.stopped.empty()) {
+        printer.Stopped(device.name, outcome.run.stopped, outcome.run.cleanup);
     }
     outcome.micros = MonotonicUs() - startUs;
     return outcome;
@@ -86,14 +88,46 @@ std::string TranscriptFileName(const std::string& deviceName) {
     return name + ".jsonl";
 }
 
+std::vector<std::string> TranscriptFileNames(const std::vector<Device>& devices) {
+    constexpr std::string_view kSuffix = ".jsonl";
+    std::vector<std::string> names;
+    std::set<std::string> taken;  // lowered
+    for (const Device& device : devices) {
+        const std::string wanted = TranscriptFileName(device.name);
+        std::string name = wanted;
+        const std::string stem = wanted.substr(0, wanted.size() - kSuffix.size());
+        for (int n = 2; taken.count(Lowered(name)) != 0; ++n) {
+            name = stem + "-" + std::to_string(n) + std::string(kSuffix);
+        }
+        taken.insert(Lowered(name));
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::vector<std::string> TranscriptPaths(const RunOptions& options) {
+    std::vector<std::string> paths(options.devices.size());
+    if (!options.outPath.isEmpty()) {
+        std::fill(paths.begin(), paths.end(), options.outPath.toStdString());
+    } else if (!options.outDir.isEmpty()) {
+        const std::vector<std::string> names = TranscriptFileNames(options.devices);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            paths[i] =
+                QDir(options.outDir).filePath(QString::fromStdString(names[i])).toStdString();
+        }
+    }
+    return paths;
+}
+
 std::vector<DeviceOutcome> RunFleet(const std::vector<PlanStep>& steps, const RunInputs& base,
                                     const RunOptions& options, RunPrinter& printer) {
     const std::size_t count = options.devices.size();
+    const std::vector<std::string> paths = TranscriptPaths(options);
     std::vector<DeviceOutcome> outcomes(count);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
-            outcomes[i] = RunDevice(steps, base, options, options.devices[i], printer);
+            outcomes[i] = RunDevice(steps, base, options, options.devices[i], paths[i], printer);
         }
     };
     std::vector<std::unique_ptr<QThread>> threads;

@@ -15,6 +15,7 @@ struct DeviceOutcome {
     DeviceRun run;
     std::string timestamp;  // its start, ISO 8601 UTC to the second
     std::int64_t micros = 0;
+    std::string transcriptError;  // "FILE: reason" when its transcript could not be written whole
 };
 
 // Runs the plan on every device of the options, each on a connection of its
@@ -26,5 +27,14 @@ std::vector<DeviceOutcome> RunFleet(const std::vector<PlanStep>& steps, const Ru
 // The transcript file of a device under --out-dir: its name with anything
 // but letters, digits, '.', '_' and '-' made '_', then ".jsonl".
 std::string TranscriptFileName(const std::string& deviceName);
+
+// The transcript file names of all devices under --out-dir, in device order:
+// TranscriptFileName, made unique where two names map to the same file
+// (letter case ignored, for file systems that ignore it) by "-2", "-3", ...
+// before ".jsonl".
+std::vector<std::string> TranscriptFileNames(const std::vector<Device>& devices);
+
+// Each device's transcript path (--out or --out-dir), empty when none.
+std::vector<std::string> TranscriptPaths(const RunOptions& options);
 
 }  // namespace kyr

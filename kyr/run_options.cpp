@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "kyr/cli_support.h"
+#include "plan/answer_reader.h"
+#include "plan/plan_files.h"
 #include "requests/firmware.h"
 
 namespace kyr {
@@ -13,10 +15,36 @@ namespace {
 
 constexpr int kMostJobs = 64;
 
+// A devices file of a whole lab is a few hundred lines.
+constexpr std::size_t kMaxDevicesFileBytes = 16 * 1024 * 1024;
+
 QCommandLineOption Option(const char* name, const char* about, const char* value = nullptr) {
     return value ? QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(about),
                                       QString::fromLatin1(value))
                  : QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(about));
+}
+
+// "1048576", "64K", "16M", "1G" (powers of 1024): 1 byte up to 4 GiB.
+std::optional<std::size_t> ByteCount(const QString& text) {
+    static const QList<QPair<QChar, std::size_t>> kUnits = {
+        {QLatin1Char('K'), std::size_t{1} << 10},
+        {QLatin1Char('M'), std::size_t{1} << 20},
+        {QLatin1Char('G'), std::size_t{1} << 30}};
+    QString digits = text.trimmed();
+    std::size_t unit = 1;
+    for (const auto& [letter, size] : kUnits) {
+        if (digits.endsWith(letter, Qt::CaseInsensitive)) {
+            digits.chop(1);
+            unit = size;
+        }
+    }
+    bool ok = false;
+    const qulonglong value = digits.toULongLong(&ok);
+    constexpr qulonglong kMost = qulonglong{4} << 30;
+    if (!ok || value == 0 || value > kMost / unit) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(value * unit);
 }
 
 RunOptionsResult Bad(const QString& message) {
@@ -42,13 +70,14 @@ QString ReadDevices(const QStringList& to, const QString& devicesFile, RunOption
     if (devicesFile.isEmpty()) {
         return {};
     }
-    QFile file(devicesFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("kyr run: cannot read %1: %2").arg(devicesFile, file.errorString());
+    std::string error;
+    const auto bytes = ReadBoundedFile(std::filesystem::path(devicesFile.toStdU16String()),
+                                       kMaxDevicesFileBytes, FileKinds::Streams, error);
+    if (!bytes) {
+        return QStringLiteral("kyr run: cannot read %1: %2")
+            .arg(devicesFile, QString::fromStdString(error));
     }
-    const QByteArray bytes = file.readAll();
-    const ParsedDeviceList list = ParseDeviceList(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const ParsedDeviceList list = ParseDeviceList(*bytes);
     if (list.error) {
         return QStringLiteral("%1:%2: %3")
             .arg(devicesFile)
@@ -79,11 +108,16 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     parser.setApplicationDescription(QStringLiteral(
         "Runs a test plan against one or more devices, with the console's own requests.\n"
         "The login password comes from the environment variable KYR_PASSWORD.\n"
-        "Exit code: 0 every step passed, 1 a step failed, 2 bad plan, bad use or a device "
-        "that cannot be reached."));
+        "Without --settings the services come from the console's own TestApp.ini.\n"
+        "Exit code: 0 every step passed, 1 a step failed, 2 bad plan, bad use, a device "
+        "that cannot be reached or a report that cannot be written, 130 or 143 stopped "
+        "by SIGINT or SIGTERM (the report is still written)."));
     parser.addPositionalArgument(QStringLiteral("PLAN"), QStringLiteral("The plan file."));
-    const auto help = Option("help", "Shows this help.");
-    const auto version = Option("version", "Displays the version of kyr.");
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays this help."));
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays the version of kyr."));
+    const auto check = Option("check", "Reads the plan and lists every error; sends nothing.");
     const auto to = Option("to", "A device to run the plan on (repeatable).", "HOST:PORT");
     const auto devices = Option("devices", "A file of lines NAME HOST:PORT [FIRMWARE].", "FILE");
     const auto settings = Option("settings", "The console's TestApp.ini for the services.", "FILE");
@@ -95,8 +129,12 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     const auto outDir = Option("out-dir", "Writes one transcript per device, NAME.jsonl.", "DIR");
     const auto timeout = Option("timeout", "Waits at most MS for an answer (default 5000).", "MS");
     const auto quiet = Option("quiet", "Prints only failures and the summary.");
-    parser.addOptions({help, version, to, devices, settings, firmware, user, jobs, junit, out,
-                       outDir, timeout, quiet});
+    const auto maxRequest =
+        Option("max-request-bytes", "A send step's body at most (default 16M).", "SIZE");
+    const auto maxAnswer =
+        Option("max-answer-bytes", "An answer's body at most (default 16M).", "SIZE");
+    parser.addOptions({help, version, check, to, devices, settings, firmware, user, jobs, junit,
+                       out, outDir, timeout, quiet, maxRequest, maxAnswer});
 
     for (const QString& argument : arguments) {
         if (argument == QStringLiteral("--password") ||
@@ -106,7 +144,7 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
         }
     }
     if (!parser.parse(QStringList{QStringLiteral("kyr run")} + arguments)) {
-        return Bad(parser.errorText());
+        return Bad(parser.errorText() + QStringLiteral(" (see 'kyr run --help')"));
     }
     if (parser.isSet(help)) {
         QString text = parser.helpText();
@@ -117,7 +155,7 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
         return RunOptionsResult{std::nullopt, text, true};
     }
     if (parser.isSet(version)) {
-        return RunOptionsResult{std::nullopt, cli::VersionLine(), true};
+        return RunOptionsResult{std::nullopt, cli::VersionLine() + QLatin1Char('\n'), true};
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1) {
@@ -125,11 +163,26 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     }
     RunOptions options;
     options.planPath = positional.front();
+    options.check = parser.isSet(check);
     if (QString error = ReadDevices(parser.values(to), parser.value(devices), options);
         !error.isEmpty()) {
         return RunOptionsResult{std::nullopt, error, false};  // "FILE:LINE: ..." as it is
     }
-    if (options.devices.empty()) {
+    options.maxRequestBytes = kDefaultMaxRequestBytes;
+    options.maxAnswerBytes = AnswerReader::kDefaultMaxBody;
+    for (const auto& [option, value] : {std::pair{&maxRequest, &options.maxRequestBytes},
+                                        std::pair{&maxAnswer, &options.maxAnswerBytes}}) {
+        if (parser.isSet(*option)) {
+            const auto bytes = ByteCount(parser.value(*option));
+            if (!bytes) {
+                return Bad(
+                    QStringLiteral("--%1 takes a size from 1 byte to 4G (like 64M), not '%2'")
+                        .arg(option->names().constFirst(), parser.value(*option)));
+            }
+            *value = *bytes;
+        }
+    }
+    if (options.devices.empty() && !options.check) {
         return Bad(QStringLiteral("name a device with --to HOST:PORT or --devices FILE"));
     }
     if (QString error = RepeatedName(options.devices); !error.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@ namespace kyr {
 struct RunOptions {
     QString planPath;
     std::vector<Device> devices;
-    QString settingsPath;  // empty: the console's built-in defaults
+    QString settingsPath;  // empty: the console's own settings file (see run_settings.h)
     std::int16_t firmware = 5;
     std::string user = "Admin";
     int jobs = 0;  // at most this many devices at once
@@ -24,6 +25,9 @@ struct RunOptions {
     QString outDir;
     int timeoutMs = 5000;
     bool quiet = false;
+    bool check = false;  // --check: read the plan and its files, list every error, send nothing
+    std::size_t maxRequestBytes = 0;  // a send step's body at most
+    std::size_t maxAnswerBytes = 0;   // an answer's body at most
 };
 
 // Reads the arguments after "run". Nothing, with `message` set, when they are

@@ -17,8 +17,13 @@ int RemainingMs(std::int64_t deadlineUs) {
 
 }  // namespace
 
-SocketLink::SocketLink(const Device& device, int timeoutMs, TranscriptRecorder* recorder)
-    : m_device(device), m_timeoutMs(timeoutMs), m_recorder(recorder) {}
+SocketLink::SocketLink(const Device& device, int timeoutMs, TranscriptRecorder* recorder,
+                       std::size_t maxAnswerBytes)
+    : m_device(device),
+      m_timeoutMs(timeoutMs),
+      m_recorder(recorder),
+      m_maxAnswerBytes(maxAnswerBytes),
+      m_reader(maxAnswerBytes, "--max-answer-bytes raises it") {}
 
 SocketLink::~SocketLink() {
     Close();
@@ -33,7 +38,7 @@ void SocketLink::Event(const std::string& text) {
 std::string SocketLink::Open() {
     Close();
     m_socket = std::make_unique<QTcpSocket>();
-    m_reader = AnswerReader();
+    m_reader = AnswerReader(m_maxAnswerBytes, "--max-answer-bytes raises it");
     if (m_recorder) {
         m_conn = m_recorder->NewConnection();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTcpSocket>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,7 +20,9 @@ class TranscriptRecorder;
 // recorder is given, everything that goes over the wire is recorded.
 class SocketLink : public PlanLink {
   public:
-    SocketLink(const Device& device, int timeoutMs, TranscriptRecorder* recorder);
+    // An answer's body may hold at most maxAnswerBytes (--max-answer-bytes).
+    SocketLink(const Device& device, int timeoutMs, TranscriptRecorder* recorder,
+               std::size_t maxAnswerBytes = AnswerReader::kDefaultMaxBody);
     ~SocketLink() override;
 
     std::string Open() override;
@@ -38,6 +41,7 @@ class SocketLink : public PlanLink {
     Device m_device;
     int m_timeoutMs;
     TranscriptRecorder* m_recorder;
+    std::size_t m_maxAnswerBytes;
     std::unique_ptr<QTcpSocket> m_socket;
     AnswerReader m_reader;
     std::uint64_t m_conn = 0;

@@ -5,9 +5,27 @@
 #include <QXmlStreamReader>
 #include <vector>
 
+#include "text/xml_bounds.h"
+
 namespace kyr {
 
-XPathFound EvaluateXPath(std::string_view body, const XPathQuery& query) {
+namespace {
+
+// Tokens read between two looks at the clock.
+constexpr int kTokensPerClockCheck = 256;
+
+}  // namespace
+
+XPathFound EvaluateXPath(std::string_view body, const XPathQuery& query,
+                         std::chrono::steady_clock::time_point deadline) {
+    // The reader would take minutes over a start tag of 100,000 attributes,
+    // all inside one token, where no clock is looked at.
+    if (const auto beyond = XmlBeyondLimits(body)) {
+        XPathFound refused;
+        refused.wellFormed = false;
+        refused.error = "it is not read, being beyond the XML limits: " + *beyond;
+        return refused;
+    }
     std::vector<QString> wanted;
     for (const std::string& element : query.elements) {
         wanted.push_back(QString::fromStdString(element));
@@ -19,7 +37,17 @@ XPathFound EvaluateXPath(std::string_view body, const XPathQuery& query) {
     std::vector<QString> open;   // the names of the elements open now, outermost first
     std::size_t matchDepth = 0;  // while inside a matched element: its depth
     QString text;
+    int tokens = 0;
     while (!xml.atEnd()) {
+        if (++tokens % kTokensPerClockCheck == 0 && std::chrono::steady_clock::now() > deadline) {
+            found.wellFormed = false;
+            found.values.clear();
+            found.error =
+                "reading it took longer than the step's time (--timeout); stopped at "
+                "line " +
+                std::to_string(xml.lineNumber());
+            return found;
+        }
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             open.push_back(xml.name().toString());

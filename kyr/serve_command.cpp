@@ -59,6 +59,7 @@ void AddServeOptions(QCommandLineParser& p) {
         {QStringLiteral("exit-when-done"),
          QStringLiteral("End, with the summary, when the last client connection closes.")},
     });
+    p.addOption(MaxLineOption());
 }
 
 std::optional<ServeOptions> ReadServeOptions(const QCommandLineParser& p, const QString& command,
@@ -113,7 +114,7 @@ int RunServe(const QStringList& arguments) {
     if (!options) {
         return exitCode;
     }
-    const auto transcript = LoadTranscript(command, p.positionalArguments().constFirst());
+    const auto transcript = LoadTranscript(command, p.positionalArguments().constFirst(), p);
     if (!transcript) {
         return 2;
     }

@@ -1,38 +1,12 @@
 #include "kyr/visible_text.h"
 
-#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include "text/visible_bytes.h"
+
 namespace kyr::cli {
 namespace {
-
-// Length of the well-formed UTF-8 sequence at i (2..4), or 0.
-qsizetype Utf8SequenceAt(const QByteArray& b, qsizetype i) {
-    const auto c = static_cast<unsigned char>(b[i]);
-    qsizetype n = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-    } else {
-        return 0;
-    }
-    if (i + n > b.size()) {
-        return 0;
-    }
-    for (qsizetype k = 1; k < n; ++k) {
-        if ((static_cast<unsigned char>(b[i + k]) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    // Let the decoder judge overlong forms and surrogates.
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString s = decoder(b.mid(i, n));
-    return decoder.hasError() || s.contains(QChar::ReplacementCharacter) ? 0 : n;
-}
 
 QString Hex2(unsigned char c) {
     return QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0'));
@@ -41,32 +15,15 @@ QString Hex2(unsigned char c) {
 }  // namespace
 
 QStringList VisibleLines(const QByteArray& bytes) {
+    // Cut after each LF (never inside a UTF-8 sequence), then the core's rule.
     QStringList lines;
-    QString line;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\n') {
-            lines << line + QStringLiteral("\\n");
-            line.clear();
-        } else if (c == '\r') {
-            line += QStringLiteral("\\r");
-        } else if (c == '\t') {
-            line += QStringLiteral("\\t");
-        } else if (c == '\\') {
-            line += QStringLiteral("\\\\");
-        } else if (c < 0x20 || c == 0x7F) {
-            line += QStringLiteral("\\x") + Hex2(c);
-        } else if (c < 0x80) {
-            line += QLatin1Char(static_cast<char>(c));
-        } else if (const qsizetype n = Utf8SequenceAt(bytes, i); n > 0) {
-            line += QString::fromUtf8(bytes.mid(i, n));
-            i += n - 1;
-        } else {
-            line += QStringLiteral("\\x") + Hex2(c);
-        }
-    }
-    if (!line.isEmpty()) {
-        lines << line;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        const qsizetype lf = bytes.indexOf('\n', from);
+        const qsizetype end = lf < 0 ? bytes.size() : lf + 1;
+        lines << QString::fromStdString(VisibleBytes(
+            std::string_view(bytes.constData() + from, static_cast<std::size_t>(end - from))));
+        from = end;
     }
     return lines;
 }

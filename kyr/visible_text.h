@@ -6,10 +6,11 @@
 
 namespace kyr::cli {
 
-// Bytes as lines a person can read without losing any: CR and LF show as
-// "\r" and "\n" (a line ends after each "\n"), TAB as "\t", a backslash as
-// "\\", other control bytes and bytes that are not UTF-8 as "\xNN". Valid
-// UTF-8 text is kept as it is.
+// Bytes as lines a person can read without losing any, by the project's one
+// rule (text/visible_bytes.h): a line ends after each LF, which shows as
+// "\n" at its end; CR as "\r", TAB as "\t", a backslash as "\\", other
+// control bytes and bytes that are not UTF-8 as "\xNN". Valid UTF-8 text is
+// kept as it is.
 QStringList VisibleLines(const QByteArray& bytes);
 
 // Rows of 16 bytes: "0000  50 4f 53 54 ...  POST....", non-printable as '.'.

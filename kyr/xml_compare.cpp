@@ -1,9 +1,12 @@
 #include "kyr/xml_compare.h"
 
+#include <QHash>
 #include <QMap>
 #include <QXmlStreamReader>
 #include <optional>
 
+#include "text/visible_bytes.h"
+#include "text/xml_bounds.h"
 #include "transcript/http_stream_framer.h"
 
 namespace kyr::cli {
@@ -15,6 +18,24 @@ struct XmlNode {
     QString text;
     QList<XmlNode> children;
 };
+
+// Bytes as the project shows them to a person: valid UTF-8, no control byte.
+QString Shown(QByteArrayView bytes) {
+    return QString::fromStdString(
+        VisibleBytes(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size()))));
+}
+
+QString Shown(const QString& text) {
+    return QString::fromStdString(VisibleBytes(text.toStdString()));
+}
+
+QString Quoted(const QString& s) {
+    return QLatin1Char('"') + Shown(s) + QLatin1Char('"');
+}
+
+QString Quoted(QByteArrayView bytes) {
+    return QLatin1Char('"') + Shown(bytes) + QLatin1Char('"');
+}
 
 std::optional<XmlNode> ParseXml(const QByteArray& body) {
     QXmlStreamReader reader(body);
@@ -50,81 +71,139 @@ std::optional<XmlNode> ParseXml(const QByteArray& body) {
     return document.children.first();
 }
 
-QString Quoted(const QString& s) {
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
+// Walks two parsed bodies side by side and collects what differs.
+class NodeComparer {
+  public:
+    NodeComparer(const CompareRules& rules, std::vector<Difference>& out)
+        : rules_(rules), out_(out) {}
 
-bool Ignored(const XmlNode& node, const QString& attribute, const CompareRules& rules) {
-    return rules.ignoredAttributes.contains(attribute) ||
-           (attribute == QStringLiteral("id") && rules.sessionIdElements.contains(node.name));
-}
-
-void CompareAttributes(const XmlNode& a, const XmlNode& b, const QString& path,
-                       const CompareRules& rules, QStringList& out) {
-    QStringList names = a.attributes.keys() + b.attributes.keys();
-    names.removeDuplicates();
-    names.sort();
-    for (const QString& name : names) {
-        if (Ignored(a, name, rules)) {
-            continue;
+    void Nodes(const XmlNode& a, const XmlNode& b, const QString& path, QStringList& names) {
+        if (a.name != b.name) {
+            Add(path, QStringLiteral("<") + a.name + QStringLiteral("> -> <") + b.name + u'>');
+            return;
         }
-        const QString at = path + QStringLiteral("/@") + name;
-        if (!b.attributes.contains(name)) {
-            out << at + QStringLiteral(": only in A (") + Quoted(a.attributes[name]) + u')';
-        } else if (!a.attributes.contains(name)) {
-            out << at + QStringLiteral(": only in B (") + Quoted(b.attributes[name]) + u')';
-        } else if (a.attributes[name] != b.attributes[name]) {
-            out << at + QStringLiteral(": ") + Quoted(a.attributes[name]) + QStringLiteral(" -> ") +
-                       Quoted(b.attributes[name]);
+        Attributes(a, b, path, names);
+        if (!SameValue(a.text, b.text)) {
+            out_.push_back({path + QStringLiteral("/text()"),
+                            Quoted(a.text) + QStringLiteral(" -> ") + Quoted(b.text),
+                            {},
+                            a.text,
+                            b.text});
+        }
+        const QHash<QString, int> countA = NameCounts(a.children);
+        const QHash<QString, int> countB = NameCounts(b.children);
+        QHash<QString, int> seen;
+        const qsizetype n = std::max(a.children.size(), b.children.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const XmlNode& child = i < a.children.size() ? a.children[i] : b.children[i];
+            const int position = ++seen[child.name];
+            const int same = std::max(countA.value(child.name), countB.value(child.name));
+            const QString at = path + u'/' + child.name +
+                               (same > 1 ? QStringLiteral("[%1]").arg(position) : QString());
+            names.append(child.name);
+            if (!Ignored(names)) {
+                if (i >= b.children.size()) {
+                    Add(at, QStringLiteral("only in A"));
+                } else if (i >= a.children.size()) {
+                    Add(at, QStringLiteral("only in B"));
+                } else {
+                    Nodes(a.children[i], b.children[i], at, names);
+                }
+            }
+            names.removeLast();
         }
     }
-}
 
-// "/request/path/manager" or, among siblings of the same name, "item[2]".
-QString ChildPath(const QString& path, const QList<XmlNode>& siblings, qsizetype index) {
-    const QString& name = siblings[index].name;
-    int same = 0;
-    int position = 0;
-    for (qsizetype i = 0; i < siblings.size(); ++i) {
-        if (siblings[i].name == name) {
-            ++same;
-            if (i <= index) {
-                ++position;
+  private:
+    static QHash<QString, int> NameCounts(const QList<XmlNode>& nodes) {
+        QHash<QString, int> counts;
+        for (const XmlNode& n : nodes) {
+            ++counts[n.name];
+        }
+        return counts;
+    }
+
+    bool Ignored(const QStringList& names) const {
+        for (const IgnorePath& p : rules_.ignored) {
+            if (p.MatchesElement(names)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool Ignored(const QStringList& names, const QString& attribute) const {
+        for (const IgnorePath& p : rules_.ignored) {
+            if (p.MatchesAttribute(names, attribute)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Equal text, or each side's own session value. A value that is one
+    // side's session is the same only as the other side's own: a stale
+    // session id equal in text is still a difference.
+    bool SameValue(const QString& a, const QString& b) const {
+        const SessionValues& x = rules_.sessionA;
+        const SessionValues& y = rules_.sessionB;
+        for (const auto& [ownA, ownB] :
+             {std::pair{&x.sessionId, &y.sessionId}, std::pair{&x.managerId, &y.managerId},
+              std::pair{&x.farmerId, &y.farmerId}}) {
+            const bool isA = !ownA->empty() && a == QString::fromStdString(*ownA);
+            const bool isB = !ownB->empty() && b == QString::fromStdString(*ownB);
+            if (isA || isB) {
+                return isA && isB;
+            }
+        }
+        return a == b;
+    }
+
+    void Attributes(const XmlNode& a, const XmlNode& b, const QString& path,
+                    const QStringList& names) {
+        QStringList all = a.attributes.keys() + b.attributes.keys();
+        all.removeDuplicates();
+        all.sort();
+        for (const QString& name : all) {
+            if (Ignored(names, name)) {
+                continue;
+            }
+            const QString at = path + QStringLiteral("/@") + name;
+            const auto x = a.attributes.constFind(name);
+            const auto y = b.attributes.constFind(name);
+            if (y == b.attributes.cend()) {
+                out_.push_back(
+                    {at, QStringLiteral("only in A (") + Quoted(*x) + u')', name, *x, {}});
+            } else if (x == a.attributes.cend()) {
+                out_.push_back(
+                    {at, QStringLiteral("only in B (") + Quoted(*y) + u')', name, {}, *y});
+            } else if (!SameValue(*x, *y)) {
+                out_.push_back(
+                    {at, Quoted(*x) + QStringLiteral(" -> ") + Quoted(*y), name, *x, *y});
             }
         }
     }
-    QString p = path + u'/' + name;
-    return same > 1 ? p + QStringLiteral("[%1]").arg(position) : p;
-}
 
-void CompareNodes(const XmlNode& a, const XmlNode& b, const QString& path,
-                  const CompareRules& rules, QStringList& out) {
-    if (a.name != b.name) {
-        out << path + QStringLiteral(": <") + a.name + QStringLiteral("> -> <") + b.name + u'>';
-        return;
+    void Add(const QString& where, const QString& detail) {
+        out_.push_back({where, detail, {}, {}, {}});
     }
-    CompareAttributes(a, b, path, rules, out);
-    if (a.text != b.text) {
-        out << path + QStringLiteral("/text(): ") + Quoted(a.text) + QStringLiteral(" -> ") +
-                   Quoted(b.text);
-    }
-    const qsizetype n = std::max(a.children.size(), b.children.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i >= b.children.size()) {
-            out << ChildPath(path, a.children, i) + QStringLiteral(": only in A");
-        } else if (i >= a.children.size()) {
-            out << ChildPath(path, b.children, i) + QStringLiteral(": only in B");
-        } else {
-            CompareNodes(a.children[i], b.children[i], ChildPath(path, a.children, i), rules, out);
-        }
-    }
-}
+
+    const CompareRules& rules_;
+    std::vector<Difference>& out_;
+};
 
 struct Message {
     QByteArray firstLine;
     QByteArray head;
     QByteArray body;
 };
+
+Message MessageOf(const QByteArray& whole) {
+    const qsizetype headEnd = whole.indexOf("\r\n\r\n");
+    const qsizetype lineEnd = whole.indexOf("\r\n");
+    return {lineEnd < 0 ? whole : whole.left(lineEnd), headEnd < 0 ? whole : whole.left(headEnd),
+            headEnd < 0 ? QByteArray() : whole.mid(headEnd + 4)};
+}
 
 // The messages in bytes, cut by their lengths; bytes after the last whole
 // one are a message of their own (an answer cut short).
@@ -134,32 +213,93 @@ QList<Message> SplitMessages(const QByteArray& bytes) {
     qsizetype start = 0;
     for (const auto& m :
          framer.Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-        const QByteArray whole = bytes.mid(start, static_cast<qsizetype>(m.endInPiece) - start);
+        messages.append(MessageOf(bytes.mid(start, static_cast<qsizetype>(m.endInPiece) - start)));
         start = static_cast<qsizetype>(m.endInPiece);
-        const qsizetype headEnd = whole.indexOf("\r\n\r\n");
-        messages.append(
-            {whole.left(whole.indexOf("\r\n")), whole.left(headEnd), whole.mid(headEnd + 4)});
     }
     if (start < bytes.size()) {
-        const QByteArray rest = bytes.mid(start);
-        const qsizetype headEnd = rest.indexOf("\r\n\r\n");
-        const qsizetype lineEnd = rest.indexOf("\r\n");
-        messages.append({lineEnd < 0 ? rest : rest.left(lineEnd),
-                         headEnd < 0 ? rest : rest.left(headEnd),
-                         headEnd < 0 ? QByteArray() : rest.mid(headEnd + 4)});
+        messages.append(MessageOf(bytes.mid(start)));
     }
     return messages;
 }
 
+// Header fields by lower-case name, in order, without the ones that follow
+// from elsewhere (where the request went, the body's length, the clock).
+QMap<QByteArray, QList<QByteArray>> Fields(const QByteArray& head) {
+    QMap<QByteArray, QList<QByteArray>> fields;
+    const QList<QByteArray> lines = head.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (line.isEmpty()) {
+            continue;
+        }
+        const QByteArray name = (colon < 0 ? line : line.left(colon)).trimmed().toLower();
+        if (name == "host" || name == "content-length" || name == "date") {
+            continue;
+        }
+        fields[name].append(colon < 0 ? QByteArray() : line.mid(colon + 1).trimmed());
+    }
+    return fields;
+}
+
+void CompareFields(const QByteArray& a, const QByteArray& b, std::vector<Difference>& out) {
+    const auto x = Fields(a);
+    const auto y = Fields(b);
+    QList<QByteArray> names = x.keys() + y.keys();
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    const auto joined = [](const QList<QByteArray>& values) { return values.join(", "); };
+    for (const QByteArray& name : names) {
+        const QString where = QStringLiteral("header ") + Shown(QByteArrayView(name));
+        if (!y.contains(name)) {
+            out.push_back(
+                {where,
+                 QStringLiteral("only in A (") + Quoted(QByteArrayView(joined(x[name]))) + u')',
+                 {},
+                 {},
+                 {}});
+        } else if (!x.contains(name)) {
+            out.push_back(
+                {where,
+                 QStringLiteral("only in B (") + Quoted(QByteArrayView(joined(y[name]))) + u')',
+                 {},
+                 {},
+                 {}});
+        } else if (x[name] != y[name]) {
+            out.push_back({where,
+                           Quoted(QByteArrayView(joined(x[name]))) + QStringLiteral(" -> ") +
+                               Quoted(QByteArrayView(joined(y[name]))),
+                           {},
+                           {},
+                           {}});
+        }
+    }
+}
+
 QString Excerpt(const QByteArray& bytes, qsizetype at) {
     const qsizetype from = std::max<qsizetype>(0, at - 10);
-    QString text = QString::fromLatin1(bytes.mid(from, 30));
-    text.replace(QStringLiteral("\r"), QStringLiteral("\\r"))
-        .replace(QStringLiteral("\n"), QStringLiteral("\\n"));
-    return Quoted(text);
+    return Quoted(
+        QByteArrayView(bytes).sliced(from).first(std::min<qsizetype>(30, bytes.size() - from)));
+}
+
+std::optional<std::string> BeyondLimits(const QByteArray& body) {
+    return XmlBeyondLimits(
+        std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
 }
 
 }  // namespace
+
+QString Difference::Text() const {
+    return where.isEmpty() ? detail : where + QStringLiteral(": ") + detail;
+}
+
+QStringList Comparison::Lines() const {
+    QStringList lines;
+    for (const Difference& d : differences) {
+        lines << d.Text();
+    }
+    return lines;
+}
 
 QString FirstByteDifference(const QByteArray& a, const QByteArray& b) {
     qsizetype at = 0;
@@ -169,37 +309,90 @@ QString FirstByteDifference(const QByteArray& a, const QByteArray& b) {
     return QStringLiteral("at byte %1: %2 -> %3").arg(at).arg(Excerpt(a, at), Excerpt(b, at));
 }
 
-QStringList CompareBodies(const QByteArray& a, const QByteArray& b, const CompareRules& rules) {
-    QStringList out;
+Comparison CompareBodies(const QByteArray& a, const QByteArray& b, const CompareRules& rules) {
+    Comparison out;
+    // Checked before the XML reader sees them: it would take minutes.
+    const auto beyond = BeyondLimits(a) ? BeyondLimits(a) : BeyondLimits(b);
+    if (beyond) {
+        out.notes << QStringLiteral("body not read as XML (%1 in %2); compared as bytes")
+                         .arg(QString::fromStdString(*beyond),
+                              BeyondLimits(a) ? QStringLiteral("A") : QStringLiteral("B"));
+        if (a != b) {
+            out.differences.push_back({QStringLiteral("body"),
+                                       QStringLiteral("differs ") + FirstByteDifference(a, b),
+                                       {},
+                                       {},
+                                       {}});
+        }
+        return out;
+    }
     const std::optional<XmlNode> x = ParseXml(a);
     const std::optional<XmlNode> y = ParseXml(b);
     if (x && y) {
-        CompareNodes(*x, *y, u'/' + x->name, rules, out);
+        QStringList names{x->name};
+        bool ignoredRoot = false;
+        for (const IgnorePath& p : rules.ignored) {
+            ignoredRoot = ignoredRoot || p.MatchesElement(names);
+        }
+        if (!ignoredRoot) {
+            NodeComparer(rules, out.differences).Nodes(*x, *y, u'/' + x->name, names);
+        }
     } else if (a != b) {
-        out << QStringLiteral("body (not XML) differs ") + FirstByteDifference(a, b);
+        out.differences.push_back({QStringLiteral("body (not XML)"),
+                                   QStringLiteral("differs ") + FirstByteDifference(a, b),
+                                   {},
+                                   {},
+                                   {}});
     }
     return out;
 }
 
-QStringList CompareMessages(const QByteArray& a, const QByteArray& b, const CompareRules& rules) {
-    QStringList out;
+Comparison CompareMessages(const QByteArray& a, const QByteArray& b, const CompareRules& rules,
+                           const QString& part) {
+    Comparison out;
     if (rules.strict) {
         if (a != b) {
-            out << QStringLiteral("bytes differ ") + FirstByteDifference(a, b);
+            out.differences.push_back({QString(),
+                                       QStringLiteral("bytes differ ") + FirstByteDifference(a, b),
+                                       {},
+                                       {},
+                                       {}});
         }
-        return out;
-    }
-    const QList<Message> x = SplitMessages(a);
-    const QList<Message> y = SplitMessages(b);
-    if (x.size() != y.size()) {
-        out << QStringLiteral("%1 message(s) -> %2").arg(x.size()).arg(y.size());
-    }
-    for (qsizetype i = 0; i < std::min(x.size(), y.size()); ++i) {
-        if (x[i].firstLine != y[i].firstLine) {
-            out << QStringLiteral("first line: ") + Quoted(QString::fromUtf8(x[i].firstLine)) +
-                       QStringLiteral(" -> ") + Quoted(QString::fromUtf8(y[i].firstLine));
+    } else {
+        const QList<Message> x = SplitMessages(a);
+        const QList<Message> y = SplitMessages(b);
+        if (x.size() != y.size()) {
+            out.differences.push_back(
+                {QString(),
+                 QStringLiteral("%1 message(s) -> %2").arg(x.size()).arg(y.size()),
+                 {},
+                 {},
+                 {}});
         }
-        out << CompareBodies(x[i].body, y[i].body, rules);
+        for (qsizetype i = 0; i < std::min(x.size(), y.size()); ++i) {
+            if (x[i].firstLine != y[i].firstLine) {
+                out.differences.push_back({QStringLiteral("first line"),
+                                           Quoted(QByteArrayView(x[i].firstLine)) +
+                                               QStringLiteral(" -> ") +
+                                               Quoted(QByteArrayView(y[i].firstLine)),
+                                           {},
+                                           {},
+                                           {}});
+            }
+            CompareFields(x[i].head, y[i].head, out.differences);
+            Comparison body = CompareBodies(x[i].body, y[i].body, rules);
+            out.differences.insert(out.differences.end(), body.differences.begin(),
+                                   body.differences.end());
+            out.notes << body.notes;
+        }
+    }
+    if (!part.isEmpty()) {
+        for (Difference& d : out.differences) {
+            d.where = d.where.isEmpty() ? part : part + u' ' + d.where;
+        }
+        for (QString& note : out.notes) {
+            note = part + u' ' + note;
+        }
     }
     return out;
 }

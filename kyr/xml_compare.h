@@ -1,35 +1,69 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <vector>
+
+#include "kyr/ignore_path.h"
+#include "link/session_values.h"
 
 namespace kyr::cli {
 
 // How two requests or two answers are compared.
 struct CompareRules {
-    // Attributes never compared, on any element. By default the request time
-    // stamp and the session values, which change every run.
-    QSet<QString> ignoredAttributes{QStringLiteral("time"), QStringLiteral("sid"),
-                                    QStringLiteral("manager-id")};
-    // Elements whose id attribute is a session value (the manager id again).
-    QSet<QString> sessionIdElements{QStringLiteral("manager"), QStringLiteral("farmer")};
-    bool strict = false;  // compare bytes, nothing ignored
+    // Left out of every comparison: by default the request's time stamp,
+    // which changes every run; --ignore adds more.
+    std::vector<IgnorePath> ignored{
+        IgnorePath{false, {QStringLiteral("request")}, QStringLiteral("time")}};
+    // Each side's session, learned from its own login answer: a value that
+    // is A's session id (or manager id) on A's side and B's on B's side is
+    // the same value, whatever its text. Anything else that differs, a stale
+    // session id among them, is a difference.
+    SessionValues sessionA;
+    SessionValues sessionB;
+    bool strict = false;  // compare bytes, nothing left out
+};
+
+// One difference: where it is and what it is. `attribute`, `valueA` and
+// `valueB` say it again for a report that marks it in both texts (an empty
+// attribute and a non-empty value: element text).
+struct Difference {
+    QString where;   // "answer /response/@status", "request header Connection", ...
+    QString detail;  // "\"ok\" -> \"error\"", "only in B (\"no\")", ...
+    QString attribute;
+    QString valueA;
+    QString valueB;
+
+    // "WHERE: DETAIL" (or DETAIL alone without a place), as valid UTF-8 with
+    // every byte a person cannot read shown as the project shows bytes.
+    QString Text() const;
+};
+
+// The differences of two messages, and notes on how parts were compared
+// (a body beyond the XML limits is compared as bytes, and says why).
+struct Comparison {
+    std::vector<Difference> differences;
+    QStringList notes;
+
+    QStringList Lines() const;
 };
 
 // The differences between two XML bodies as paths:
 // `/response/@status: "ok" -> "error"`, `/request/path/manager: only in B`.
 // Attribute order, whitespace between elements, comments and processing
-// instructions are not compared. A body that is not well-formed XML is
-// compared as text. Empty when they are the same.
-QStringList CompareBodies(const QByteArray& a, const QByteArray& b, const CompareRules& rules);
+// instructions are not compared. A body that is not well-formed XML, or that
+// goes beyond the XML limits (64 attributes an element, ...), is compared as
+// bytes; the second with a note.
+Comparison CompareBodies(const QByteArray& a, const QByteArray& b, const CompareRules& rules);
 
 // Two recorded sides of one exchange, each the bytes of zero or more HTTP
-// messages: the number of messages, each message's first line (request or
-// status line) and its body are compared; other header lines (Host, the
-// Content-Length that follows from the body) are not, unless strict.
-QStringList CompareMessages(const QByteArray& a, const QByteArray& b, const CompareRules& rules);
+// messages: the number of messages, each message's first line, its header
+// fields and its body are compared. Host, Content-Length and Date are not:
+// they follow from where a request went, from the body (compared itself)
+// and from the clock. `part` ("request", "answer") starts every place.
+Comparison CompareMessages(const QByteArray& a, const QByteArray& b, const CompareRules& rules,
+                           const QString& part = {});
 
 // "at byte N: "...a..." -> "...b..."" around the first differing byte.
 QString FirstByteDifference(const QByteArray& a, const QByteArray& b);

@@ -4,9 +4,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "sim/password_mask.h"
+#include "transcript/password_masker.h"
 
 namespace kyr::sim {
+
+QString maskedLogText(const QByteArray& bytes) {
+    const auto masked = kyr::MaskPasswordValues(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    QByteArray shown;
+    qsizetype copied = 0;
+    for (const auto& [begin, end] : masked.masked) {
+        shown += bytes.sliced(copied, static_cast<qsizetype>(begin) - copied) + "***";
+        copied = static_cast<qsizetype>(end);
+    }
+    shown += bytes.sliced(copied);
+    return QString::fromUtf8(shown);
+}
 
 bool ExchangeLog::open(const QString& path, QString* error) {
     m_file.setFileName(path);
@@ -22,7 +35,7 @@ void ExchangeLog::record(const QString& direction, const QString& peer, const QB
         return;
     }
     // Masked before it is cut, so a cut can never expose part of a password.
-    const QString text = maskPasswords(QString::fromUtf8(bytes));
+    const QString text = maskedLogText(bytes);
     QJsonObject line{
         {QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
         {QStringLiteral("direction"), direction},

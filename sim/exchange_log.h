@@ -22,6 +22,10 @@ class ExchangeLog {
     QFile m_file;
 };
 
+// The text of a logged message: each password value (by the one rule of the
+// transcripts, PasswordMasker's) shown as "***", whatever its length.
+QString maskedLogText(const QByteArray& bytes);
+
 // Texts above this many characters are cut in the log (their byte count stays
 // whole), so a padded answer does not turn into a line of many megabytes.
 inline constexpr qsizetype kLoggedTextLimit = 1024 * 1024;

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "sim/firmware_quirks.h"
+
 namespace kyr::sim {
 
 // Ways to make the simulated device misbehave on purpose, so the console's
@@ -15,6 +17,7 @@ struct FaultOptions {
     int closeAfter = 0;     // close the connection after this many answers; 0 never
     bool badBytes = false;  // put bytes that are not UTF-8, and NULs, into every body
     qint64 bodyBytes = 0;   // pad every XML body to this many bytes; 0 no padding
+    QuirkOptions quirks;    // firmware faults in what the answers say
 };
 
 }  // namespace kyr::sim

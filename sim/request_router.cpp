@@ -11,10 +11,25 @@ bool is(const XmlElement& request, QLatin1String command, QLatin1String category
            request.attributeOr(QStringLiteral("category")) == category;
 }
 
-}  // namespace
+FirmwareQuirks::Kind kindOf(const XmlElement& root) {
+    using Kind = FirmwareQuirks::Kind;
+    if (is(root, QLatin1String("add"), QLatin1String("login"))) {
+        return Kind::Login;
+    }
+    if (is(root, QLatin1String("remove"), QLatin1String("login"))) {
+        return Kind::Logout;
+    }
+    if (is(root, QLatin1String("add"), QLatin1String("groom"))) {
+        return Kind::Groom;
+    }
+    if (is(root, QLatin1String("update"), QLatin1String("config"))) {
+        return Kind::MuxUpdate;
+    }
+    return Kind::Other;
+}
 
-std::optional<AnswerXml> answerRequest(const XmlElement& root, DeviceState& state,
-                                       const RouterSettings& settings) {
+std::optional<AnswerXml> route(const XmlElement& root, DeviceState& state,
+                               const RouterSettings& settings) {
     const auto id = root.attributeOr(QStringLiteral("id"));
     if (root.name != QLatin1String("request")) {
         return errorAnswer(id, QStringLiteral("the root element must be request"));
@@ -37,6 +52,18 @@ std::optional<AnswerXml> answerRequest(const XmlElement& root, DeviceState& stat
         return answerUpdate(root, state);
     }
     return errorAnswer(id, QStringLiteral("unsupported command and category"));
+}
+
+}  // namespace
+
+std::optional<AnswerXml> answerRequest(const XmlElement& root, DeviceState& state,
+                                       const RouterSettings& settings) {
+    if (settings.quirks == nullptr) {
+        return route(root, state, settings);
+    }
+    return settings.quirks->answer(kindOf(root), root.attributeOr(QStringLiteral("id")),
+                                   root.attributeOr(QStringLiteral("sid")), state,
+                                   [&] { return route(root, state, settings); });
 }
 
 }  // namespace kyr::sim

@@ -4,6 +4,7 @@
 
 #include "sim/answer_xml.h"
 #include "sim/device_state.h"
+#include "sim/firmware_quirks.h"
 #include "sim/login_reader.h"
 #include "sim/xml_tree.h"
 
@@ -11,7 +12,8 @@ namespace kyr::sim {
 
 struct RouterSettings {
     Credentials accepted;
-    bool silentGroom = false;  // groom requests take effect but get no answer
+    bool silentGroom = false;          // groom requests take effect but get no answer
+    FirmwareQuirks* quirks = nullptr;  // when set, the faults it was given bend the answers
 };
 
 // The answer to one well-formed request body, chosen by the request's command

@@ -50,6 +50,19 @@ struct Flags {
     QCommandLineOption bodyBytes{QStringLiteral("body-bytes"),
                                  QStringLiteral("Pad every answer body to N bytes."),
                                  QStringLiteral("n")};
+    // Firmware faults: what the answers say, not how they travel.
+    QCommandLineOption forgetSession{
+        QStringLiteral("forget-session-after"),
+        QStringLiteral("Forget a session after its Nth groom: later requests in it are "
+                       "answered \"unknown session\"."),
+        QStringLiteral("n")};
+    QCommandLineOption muxEchoesPrevious{
+        QStringLiteral("mux-echoes-previous-id"),
+        QStringLiteral("Answer an output mux update with the previous request's id.")};
+    QCommandLineOption logoutKept{
+        QStringLiteral("logout-kept-during-sweep"),
+        QStringLiteral("Answer a logout that comes right after a groom \"ok\" but keep its "
+                       "session open.")};
 };
 
 CommandLine failure(const QString& message) {
@@ -128,6 +141,8 @@ std::variant<SimOptions, QString> readOptions(const QCommandLineParser& parser, 
     faults.pair = parser.isSet(flags.pair);
     faults.silentGroom = parser.isSet(flags.silentGroom);
     faults.badBytes = parser.isSet(flags.badBytes);
+    faults.quirks.muxEchoesPreviousId = parser.isSet(flags.muxEchoesPrevious);
+    faults.quirks.logoutKeptDuringSweep = parser.isSet(flags.logoutKept);
     constexpr qint64 kHour = 3600 * 1000;
     const auto problem = readNumbers(
         parser,
@@ -138,6 +153,8 @@ std::variant<SimOptions, QString> readOptions(const QCommandLineParser& parser, 
             {flags.delay, 0, kHour, [&](qint64 v) { faults.delayMs = int(v); }},
             {flags.closeAfter, 1, 1 << 30, [&](qint64 v) { faults.closeAfter = int(v); }},
             {flags.bodyBytes, 0, 1LL << 30, [&](qint64 v) { faults.bodyBytes = v; }},
+            {flags.forgetSession, 1, 1 << 30,
+             [&](qint64 v) { faults.quirks.forgetSessionAfterGrooms = int(v); }},
         });
     if (problem) {
         return *problem;
@@ -161,7 +178,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& passwo
     const auto version = parser.addVersionOption();
     parser.addOptions({flags.listen, flags.port, flags.user, flags.log, flags.split,
                        flags.splitDelay, flags.pair, flags.delay, flags.silentGroom,
-                       flags.closeAfter, flags.badBytes, flags.bodyBytes});
+                       flags.closeAfter, flags.badBytes, flags.bodyBytes, flags.forgetSession,
+                       flags.muxEchoesPrevious, flags.logoutKept});
     if (!parser.parse(arguments)) {
         if (parser.unknownOptionNames().contains(QStringLiteral("password"))) {
             return failure(QStringLiteral("no --password: put the password in KYR_PASSWORD"));

@@ -32,7 +32,10 @@ SimServer::SimServer(const SimOptions& options, DeviceState::Report report, QObj
     : QObject(parent),
       m_options(options),
       m_state(std::move(report)),
-      m_context{m_state, m_log, RouterSettings{options.accepted, options.faults.silentGroom},
+      m_quirks(options.faults.quirks),
+      m_context{m_state, m_log,
+                RouterSettings{options.accepted, options.faults.silentGroom,
+                               options.faults.quirks.any() ? &m_quirks : nullptr},
                 options.faults},
       m_acceptor(
           m_server, [this](qintptr descriptor) { takeConnection(descriptor); },

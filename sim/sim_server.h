@@ -34,6 +34,7 @@ class SimServer : public QObject {
 
     SimOptions m_options;
     DeviceState m_state;
+    FirmwareQuirks m_quirks;
     ExchangeLog m_log;
     ServiceContext m_context;
     QTcpServer m_server;

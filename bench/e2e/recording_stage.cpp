@@ -1,10 +1,11 @@
 // What keeping the session costs: the sweep step with the session recorder on
 // (as the console always runs) and off, in alternating turns against the same
-// replay peer; and the longest stall of the event loop while a 50 MB answer
-// and a 4 MB binary answer arrive with the Exchanges window showing the newest
-// record.
+// replay peer; and the longest stall of the event loop while a 50 MB answer,
+// a 4 MB binary answer and a 50 MB answer of random bytes arrive with the
+// Exchanges window showing the newest record, in each of its views.
 #include <QAction>
 #include <QRandomGenerator>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "console/exchanges_window.h"
@@ -24,7 +25,10 @@ constexpr std::size_t kRows = 8;
 constexpr int kWarmSweeps = 100;
 constexpr int kTurns = 10;
 constexpr int kSweepsPerTurn = 40;
-constexpr double kDeafTargetNs = 100e6;
+constexpr double kDeafTargetNs = 30e6;
+
+enum ViewTab { kRaw, kHex, kXml };
+const char* const kTabNames[] = {"Raw", "Hex", "XML"};
 
 // The console's steps in the exchanges of whole sweeps (request k + 1 in
 // after answer k out).
@@ -100,7 +104,7 @@ std::string BinaryBody(std::size_t bytes) {
 
 // The longest stall while the answer comes in and the window shows the newest record.
 void BigAnswerShown(const BenchContext& context, const std::string& label,
-                    const std::string& answer) {
+                    const std::string& answer, ViewTab tab) {
     ReplayPeer peer([&answer](const std::string&) { return answer; });
     ConsoleHandle console(context.settingsPath);
     if (!console.ConnectTo(peer.Port())) {
@@ -108,6 +112,7 @@ void BigAnswerShown(const BenchContext& context, const std::string& label,
     }
     console.Window().findChild<QAction*>(QStringLiteral("actExchanges"))->trigger();
     auto* window = console.Window().findChild<ExchangesWindow*>(QStringLiteral("frmExchanges"));
+    window->findChild<QTabWidget*>(QStringLiteral("tabExchangeViews"))->setCurrentIndex(tab);
     const SessionStore& store = console.Window().Recorder().Store();
     QTimer follow;  // an engineer clicking the newest record now and then
     QObject::connect(&follow, &QTimer::timeout, [&] {
@@ -121,8 +126,9 @@ void BigAnswerShown(const BenchContext& context, const std::string& label,
     const bool shown = console.LogIn(static_cast<qsizetype>(answer.size()), 60000);
     Pause(300);
     watch.Stop();
-    PrintRow({Cat({"Longest event-loop stall, ", label, " shown in the Exchanges window"}),
-              Millis(watch.LongestGapNs()), "-", "-", "<= 100 ms",
+    PrintRow({Cat({"Longest event-loop stall, ", label, " shown in the Exchanges window, ",
+                   kTabNames[tab], " view"}),
+              Millis(watch.LongestGapNs()), "-", "-", "<= 30 ms",
               Verdict(shown && watch.LongestGapNs() <= kDeafTargetNs)});
 }
 
@@ -132,8 +138,14 @@ void RunRecordingStage(const BenchContext& context, const CapturedSweep& capture
     Progress("recording: sweep steps with and without the session recorder");
     StepsWithAndWithoutRecording(context, captured);
     Progress("recording: big answers with the Exchanges window open");
-    BigAnswerShown(context, "50 MB answer", Answer(XmlBody(50'000'000)));
-    BigAnswerShown(context, "4 MB binary answer", Answer(BinaryBody(4'000'000)));
+    const std::string xml = Answer(XmlBody(50'000'000));
+    const std::string binary = Answer(BinaryBody(4'000'000));
+    const std::string random = Answer(BinaryBody(50'000'000));
+    for (const ViewTab tab : {kRaw, kHex, kXml}) {
+        BigAnswerShown(context, "50 MB answer", xml, tab);
+        BigAnswerShown(context, "4 MB binary answer", binary, tab);
+        BigAnswerShown(context, "50 MB answer of random bytes", random, tab);
+    }
 }
 
 }  // namespace kyr::bench

@@ -11,7 +11,6 @@ namespace {
 constexpr std::string_view kStatusStart = "HTTP/";
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
 constexpr std::size_t kMaxHead = 64 * 1024;
-constexpr std::size_t kMaxBody = 256 * 1024 * 1024;
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -79,9 +78,16 @@ std::optional<std::size_t> AnswerReader::BodyLength(std::string_view head) {
         }
         std::size_t length = 0;
         const auto [end2, error] = std::from_chars(line.data(), line.data() + line.size(), length);
-        if (error != std::errc() || end2 != line.data() + line.size() || line.empty() ||
-            length > kMaxBody) {
+        if (error != std::errc() || end2 != line.data() + line.size() || line.empty()) {
             m_broken = "the answer's Content-Length cannot be read";
+            return std::nullopt;
+        }
+        if (length > m_maxBody) {
+            m_broken = "the answer's Content-Length " + std::to_string(length) +
+                       " is over the limit of " + std::to_string(m_maxBody) + " bytes";
+            if (!m_raiseHint.empty()) {
+                m_broken += " (" + m_raiseHint + ")";
+            }
             return std::nullopt;
         }
         return length;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kyr {
 
@@ -13,6 +14,15 @@ namespace kyr {
 // stream has lost its place and nothing after it can be trusted.
 class AnswerReader {
   public:
+    // The largest body taken unless told otherwise.
+    static constexpr std::size_t kDefaultMaxBody = 16 * 1024 * 1024;
+
+    // An answer whose Content-Length is over maxBody breaks the reader before
+    // its body is read; `raiseHint` ends that message ("--max-answer-bytes
+    // raises it").
+    explicit AnswerReader(std::size_t maxBody = kDefaultMaxBody, std::string raiseHint = {})
+        : m_maxBody(maxBody), m_raiseHint(std::move(raiseHint)) {}
+
     void Append(std::string_view bytes);
 
     // The next whole answer (head and body as received), taken off the front.
@@ -27,6 +37,8 @@ class AnswerReader {
   private:
     std::optional<std::size_t> BodyLength(std::string_view head);
 
+    std::size_t m_maxBody;
+    std::string m_raiseHint;
     std::string m_buffer;
     std::string m_broken;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "link/rx_text.h"
 #include "text/xml_escape.h"
@@ -48,7 +49,9 @@ Counts CountOf(const JUnitSuite& suite, std::size_t stepCount) {
     }
     for (const StepResult& step : suite.run->steps) {
         c.failures += step.outcome == StepOutcome::Failed ? 1 : 0;
-        c.skipped += step.outcome == StepOutcome::NotRun ? 1 : 0;
+        c.errors += step.outcome == StepOutcome::Interrupted ? 1 : 0;
+        c.skipped +=
+            step.outcome == StepOutcome::NotRun || step.outcome == StepOutcome::Skipped ? 1 : 0;
     }
     return c;
 }
@@ -80,22 +83,56 @@ void WriteCase(std::string& out, const std::string& className, std::string_view 
     if (step.outcome == StepOutcome::Failed) {
         out += "      <failure message=\"" + XmlText(step.reason) + "\" type=\"step\">" +
                XmlText(step.answerStart) + "</failure>\n";
+    } else if (step.outcome == StepOutcome::Interrupted) {
+        out += "      <error message=\"" + XmlText(step.reason) + "\" type=\"interrupted\"/>\n";
     } else {
         out += "      <skipped message=\"" + XmlText(step.reason) + "\"/>\n";
     }
     out += "    </testcase>\n";
 }
 
+void WriteProperties(std::string& out, const JUnitSuite& suite) {
+    if (suite.address.empty() && suite.firmware.empty() && suite.tool.empty()) {
+        return;
+    }
+    out += "    <properties>\n";
+    for (const auto& [name, value] :
+         {std::pair{"address", &suite.address}, std::pair{"firmware", &suite.firmware},
+          std::pair{"tool", &suite.tool}}) {
+        if (!value->empty()) {
+            out += "      <property name=\"" + std::string(name) + "\" value=\"" + XmlText(*value) +
+                   "\"/>\n";
+        }
+    }
+    out += "    </properties>\n";
+}
+
+// Names of a suite's cases made unique: a name seen before gets " #N".
+class CaseNames {
+  public:
+    explicit CaseNames(std::string prefix) : m_prefix(std::move(prefix)) {}
+    std::string Next(const std::string& name) {
+        const int seen = ++m_seen[name];
+        return m_prefix + name + (seen == 1 ? "" : " #" + std::to_string(seen));
+    }
+
+  private:
+    std::string m_prefix;
+    std::map<std::string, int> m_seen;
+};
+
 void WriteSuite(std::string& out, std::string_view planName, const std::vector<PlanStep>& steps,
-                const JUnitSuite& suite) {
+                const JUnitSuite& suite, bool several) {
     const std::string className = ClassName(planName, suite.device);
+    CaseNames names(several ? "[" + suite.device + "] " : "");
     out += "  <testsuite name=\"" + XmlText(suite.device) + "\"" +
            CountAttributes(CountOf(suite, steps.size())) + " time=\"" + Seconds(suite.micros) +
-           "\" timestamp=\"" + XmlText(suite.timestamp) + "\" hostname=\"" + XmlText(suite.device) +
-           "\">\n";
+           "\" timestamp=\"" + XmlText(suite.timestamp) + "\" hostname=\"" +
+           XmlText(suite.host.empty() ? suite.device : suite.host) + "\">\n";
+    WriteProperties(out, suite);
     if (suite.run->unreachable) {
-        out += "    <testcase name=\"connect\" classname=\"" + className +
-               "\" time=\"0.000\">\n      <error message=\"" +
+        out += "    <testcase name=\"" + XmlText(names.Next("connect")) + "\" classname=\"" +
+               className + "\" time=\"0.000\">\n      <error message=\"" +
                XmlText(suite.run->unreachableReason) + "\" type=\"unreachable\"/>\n" +
                "    </testcase>\n";
     }
@@ -103,7 +140,8 @@ void WriteSuite(std::string& out, std::string_view planName, const std::vector<P
         const std::string name = "line " + std::to_string(steps[i].line) + ": " + steps[i].text;
         StepResult step;
         step.reason = "not run: the device could not be reached";
-        WriteCase(out, className, name, i < suite.run->steps.size() ? suite.run->steps[i] : step);
+        WriteCase(out, className, names.Next(name),
+                  i < suite.run->steps.size() ? suite.run->steps[i] : step);
     }
     out += "  </testsuite>\n";
 }
@@ -126,7 +164,7 @@ std::string WriteJUnitReport(std::string_view planName, const std::vector<PlanSt
                       XmlText(planName) + "\"" + CountAttributes(total) + " time=\"" +
                       Seconds(micros) + "\">\n";
     for (const JUnitSuite& suite : suites) {
-        WriteSuite(out, planName, steps, suite);
+        WriteSuite(out, planName, steps, suite, suites.size() > 1);
     }
     out += "</testsuites>\n";
     return out;

@@ -348,7 +348,19 @@ LineResult ParseLine(std::string_view line, int number, const ServiceNames& serv
 }  // namespace
 
 ParsedPlan ParsePlan(std::string_view text, const ServiceNames& services) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
     ParsedPlan plan;
+    std::size_t leftOut = 0;
+    const auto error = [&](int line, std::string message) {
+        if (plan.errors.size() < kMostPlanErrors) {
+            plan.errors.push_back(PlanError{line, std::move(message)});
+        } else {
+            ++leftOut;
+        }
+    };
     bool answered = false;
     int number = 0;
     while (!text.empty()) {
@@ -358,8 +370,8 @@ ParsedPlan ParsePlan(std::string_view text, const ServiceNames& services) {
         ++number;
         LineResult result = ParseLine(line, number, services);
         if (!result.error.empty()) {
-            plan.error = PlanError{number, std::move(result.error)};
-            return plan;
+            error(number, std::move(result.error));
+            continue;
         }
         if (!result.step) {
             continue;
@@ -367,14 +379,22 @@ ParsedPlan ParsePlan(std::string_view text, const ServiceNames& services) {
         const StepKind kind = result.step->kind;
         const bool expects = kind >= StepKind::ExpectId && kind <= StepKind::ExpectWithin;
         if (expects && !answered) {
-            plan.error = PlanError{number, "expect before any step that sends a request"};
-            return plan;
+            error(number, "expect before any step that sends a request");
+            continue;
         }
         answered = answered || StepSends(kind);
         plan.steps.push_back(std::move(*result.step));
     }
-    if (plan.steps.empty()) {
-        plan.error = PlanError{number == 0 ? 1 : number, "the plan has no steps"};
+    if (plan.steps.empty() && plan.errors.empty()) {
+        error(number == 0 ? 1 : number, "the plan has no steps");
+    }
+    if (leftOut > 0) {
+        plan.errors.push_back(
+            PlanError{number, std::to_string(leftOut) + " more errors (only the first " +
+                                  std::to_string(kMostPlanErrors) + " are listed)"});
+    }
+    if (!plan.errors.empty()) {
+        plan.error = plan.errors.front();
     }
     return plan;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,16 +18,22 @@ struct PlanError {
 };
 
 struct ParsedPlan {
-    std::vector<PlanStep> steps;
-    std::optional<PlanError> error;  // the first error; steps are then incomplete
+    std::vector<PlanStep> steps;     // the good lines' steps; incomplete when there are errors
+    std::vector<PlanError> errors;   // every bad line, in line order (at most kMostPlanErrors + 1)
+    std::optional<PlanError> error;  // the first of them, for callers that report one
+    bool Ok() const { return errors.empty(); }
 };
+
+// Errors listed at most; one more line then says how many were left out.
+inline constexpr std::size_t kMostPlanErrors = 100;
 
 // The services' names as splice rows may name them (index n - 1: service n).
 using ServiceNames = std::array<std::string, kServiceCount>;
 
 // Reads a plan: one step a line, '#' starting a comment line, blank lines
-// ignored, "\n" or "\r\n" line ends. Stops at the first bad line. Any bytes
-// give a result; nothing throws.
+// ignored, "\n" or "\r\n" line ends, a UTF-8 byte-order mark at the start
+// ignored (editors on Windows write one). Reads on after a bad line, so that
+// every error is listed at once. Any bytes give a result; nothing throws.
 ParsedPlan ParsePlan(std::string_view text, const ServiceNames& services);
 
 }  // namespace kyr

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "link/http_frame.h"
 #include "link/intake_rules.h"
@@ -49,9 +50,61 @@ GroomIds IdsOf(const ServiceTable& services, int s, int d) {
     return ids;
 }
 
+// The steps that carry the session a login opened.
+bool NeedsSession(StepKind kind) {
+    return kind == StepKind::Logout || kind == StepKind::Mux || kind == StepKind::SpliceAllIn ||
+           kind == StepKind::SpliceAllOut;
+}
+
+bool IsExpectation(StepKind kind) {
+    return kind >= StepKind::ExpectId && kind <= StepKind::ExpectWithin;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// A wait is taken in slices this long, so that a stop is seen soon.
+constexpr int kPauseSliceMs = 50;
+
 class PlanRun {
   public:
     PlanRun(const RunInputs& inputs, PlanLink& link) : m_in(inputs), m_link(link) {}
+
+    // Why the run must stop now, or empty.
+    std::string StopRequest() const { return m_in.stopRequest ? m_in.stopRequest() : ""; }
+
+    // Why this step is left out although the link is fine: its session or
+    // the answer it looks at never came. Empty: run it.
+    std::string SkipReason(const PlanStep& step) const {
+        if (NeedsSession(step.kind) && m_refusedLoginAt != 0) {
+            return "skipped: no session (the login at line " + std::to_string(m_refusedLoginAt) +
+                   " was refused)";
+        }
+        if (IsExpectation(step.kind) && m_skippedSendAt != 0) {
+            return "skipped: the step it looks at (line " + std::to_string(m_skippedSendAt) +
+                   ") was skipped";
+        }
+        return {};
+    }
+
+    void NoteSkipped(const PlanStep& step) {
+        if (StepSends(step.kind)) {
+            m_skippedSendAt = step.line;
+        }
+    }
+
+    // After a stop: a session that is still open is logged out, so the
+    // device is not left with it. What was done, for the report.
+    std::string LogOutAfterStop() {
+        if (!m_loggedIn || !m_connected) {
+            return {};
+        }
+        StepResult result;
+        Exchange(BuildLogoutRequest(m_session, m_in.firmware, m_in.now()), result);
+        m_loggedIn = false;
+        return result.outcome == StepOutcome::Failed
+                   ? "the session could not be logged out: " + result.reason
+                   : "the session was logged out";
+    }
 
     bool Start(DeviceRun& run) {
         const std::string failure = m_link.Open();
@@ -70,6 +123,8 @@ class PlanRun {
         const auto start = std::chrono::steady_clock::now();
         StepResult result;
         result.outcome = StepOutcome::Passed;
+        m_deadline = start + std::chrono::milliseconds(m_in.timeoutMs);
+        m_skippedSendAt = StepSends(step.kind) ? 0 : m_skippedSendAt;
         Take(step, result);
         result.micros = std::chrono::duration_cast<std::chrono::microseconds>(
                             std::chrono::steady_clock::now() - start)
@@ -81,12 +136,11 @@ class PlanRun {
     void Take(const PlanStep& step, StepResult& result) {
         switch (step.kind) {
             case StepKind::Login:
-                Exchange(
-                    BuildLoginRequest(m_in.user, m_in.password, m_in.firmware, m_in.now()).body,
-                    result);
+                Login(step, result);
                 break;
             case StepKind::Logout:
                 Exchange(BuildLogoutRequest(m_session, m_in.firmware, m_in.now()), result);
+                m_loggedIn = false;
                 break;
             case StepKind::Mux:
                 Exchange(BuildOutputMuxUpdate(static_cast<std::int16_t>(step.number - 1), m_session,
@@ -101,7 +155,7 @@ class PlanRun {
                 Sweep(step, result);
                 break;
             case StepKind::Wait:
-                m_link.Pause(step.number);
+                Pause(step.number);
                 break;
             case StepKind::Connect:
                 Reconnect(result);
@@ -114,6 +168,52 @@ class PlanRun {
                 Expect(step, result);
                 break;
         }
+    }
+
+    // A wait that a stop cuts short.
+    void Pause(int milliseconds) {
+        for (int left = milliseconds; left > 0 && StopRequest().empty(); left -= kPauseSliceMs) {
+            m_link.Pause(std::min(left, kPauseSliceMs));
+        }
+    }
+
+    // A login passes when its answer opens a session, as the console reads
+    // it (`session sid=`); else the device refused it and says why in `reason`.
+    void Login(const PlanStep& step, StepResult& result) {
+        const auto kind = Exchange(
+            BuildLoginRequest(m_in.user, m_in.password, m_in.firmware, m_in.now()).body, result);
+        if (!kind) {
+            return;
+        }
+        if (*kind == AnswerKind::Login && !m_session.sessionId.empty()) {
+            m_loggedIn = true;
+            m_refusedLoginAt = 0;
+            return;
+        }
+        m_loggedIn = false;
+        m_refusedLoginAt = step.line;
+        const std::string reason = AnswerReason();
+        if (!reason.empty()) {
+            Fail(result, "the device refused the login, reason=" + Quote(reason));
+        } else if (*kind != AnswerKind::Login) {
+            Fail(result, "the answer is not a login answer (id " + Quote(ResponseIdOf(m_answer)) +
+                             ") and opens no session");
+        } else {
+            Fail(result, "the login answer opens no session");
+        }
+    }
+
+    // The `reason` attribute of the last answer's <response>, or empty. Read
+    // only when the answer holds the word at all.
+    std::string AnswerReason() {
+        if (m_answer.find("reason") == std::string::npos) {
+            return {};
+        }
+        XPathQuery query;
+        query.elements = {"response"};
+        query.attribute = "reason";
+        const XPathFound found = m_in.xpath(AnswerBody(m_answer), query, m_deadline);
+        return found.wellFormed && !found.values.empty() ? found.values.front() : std::string();
     }
 
     static void Fail(StepResult& result, std::string reason) {
@@ -152,6 +252,7 @@ class PlanRun {
         }
         m_answer = answer.answer;
         m_answerMicros = answer.micros;
+        m_deadline = Clock::now() + std::chrono::milliseconds(m_in.timeoutMs);  // to read it
         m_answered = true;
         result.answerStart = AnswerStart(m_answer);
         // What the console's intake does with an arrival.
@@ -200,6 +301,17 @@ class PlanRun {
             return;
         }
         result.answerStart = AnswerStart(m_answer);
+        ExpectOnAnswer(step, result);
+        if (result.outcome == StepOutcome::Failed) {
+            const std::string why = AnswerReason();
+            if (!why.empty()) {
+                result.reason += ", reason=" + Quote(why);
+            }
+        }
+    }
+
+    void ExpectOnAnswer(const PlanStep& step, StepResult& result) {
+        {}
         switch (step.kind) {
             case StepKind::ExpectId: {
                 const std::string id = ResponseIdOf(m_answer);
@@ -238,7 +350,7 @@ class PlanRun {
         XPathQuery query;
         query.elements = {"response"};
         query.attribute = "status";
-        const XPathFound found = m_in.xpath(AnswerBody(m_answer), query);
+        const XPathFound found = m_in.xpath(AnswerBody(m_answer), query, m_deadline);
         if (!found.wellFormed) {
             Fail(result, "the answer's body is not well-formed XML: " + found.error);
         } else if (found.values.empty()) {
@@ -250,7 +362,7 @@ class PlanRun {
     }
 
     void ExpectXPath(const XPathQuery& query, StepResult& result) {
-        const XPathFound found = m_in.xpath(AnswerBody(m_answer), query);
+        const XPathFound found = m_in.xpath(AnswerBody(m_answer), query, m_deadline);
         if (!found.wellFormed) {
             Fail(result, "the answer's body is not well-formed XML: " + found.error);
         } else if (found.values.empty()) {
@@ -270,6 +382,10 @@ class PlanRun {
     bool m_answered = false;
     bool m_connected = false;
     bool m_stopped = false;
+    bool m_loggedIn = false;       // a login answer opened a session no logout has ended
+    int m_refusedLoginAt = 0;      // the line of a refused login no later login made good
+    int m_skippedSendAt = 0;       // the line of the last request step, when it was skipped
+    Clock::time_point m_deadline;  // the end of the step under way (--timeout)
 };
 
 }  // namespace
@@ -278,22 +394,49 @@ DeviceRun RunPlan(const std::vector<PlanStep>& steps, const RunInputs& inputs, P
                   const StepObserver& observer) {
     DeviceRun run;
     PlanRun plan(inputs, link);
+    const auto report = [&](const PlanStep& step, StepResult result) {
+        if (observer) {
+            observer(step, result);
+        }
+        run.steps.push_back(std::move(result));
+    };
+    if (run.stopped = plan.StopRequest(); !run.stopped.empty()) {
+        for (const PlanStep& step : steps) {
+            report(step, StepResult{StepOutcome::Skipped, "skipped: " + run.stopped, {}, 0});
+        }
+        return run;
+    }
     if (!plan.Start(run)) {
         return run;
     }
     int stoppedAt = 0;
     for (const PlanStep& step : steps) {
         StepResult result;
-        if (stoppedAt != 0) {
+        if (!run.stopped.empty()) {
+            result.outcome = StepOutcome::Skipped;
+            result.reason = "skipped: " + run.stopped;
+        } else if (stoppedAt != 0) {
             result.reason = "not run: the plan stopped at line " + std::to_string(stoppedAt);
+        } else if (run.stopped = plan.StopRequest(); !run.stopped.empty()) {
+            // Asked to stop between two steps: this one is where the run ended.
+            result.outcome = StepOutcome::Interrupted;
+            result.reason = run.stopped;
+        } else if (std::string skip = plan.SkipReason(step); !skip.empty()) {
+            result.outcome = StepOutcome::Skipped;
+            result.reason = std::move(skip);
+            plan.NoteSkipped(step);
         } else {
             result = plan.Run(step);
             stoppedAt = plan.Stopped() ? step.line : 0;
+            if (run.stopped = plan.StopRequest(); !run.stopped.empty()) {
+                result.reason = run.stopped + (result.reason.empty() ? "" : "; " + result.reason);
+                result.outcome = StepOutcome::Interrupted;
+            }
         }
-        if (observer) {
-            observer(step, result);
-        }
-        run.steps.push_back(std::move(result));
+        report(step, std::move(result));
+    }
+    if (!run.stopped.empty()) {
+        run.cleanup = plan.LogOutAfterStop();
     }
     link.Close();
     return run;

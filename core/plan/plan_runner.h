@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,7 +24,11 @@ struct XPathFound {
     std::vector<std::string> values;
 };
 
-using XPathEvaluator = std::function<XPathFound(std::string_view body, const XPathQuery&)>;
+// Reads the body until `deadline` at most: past it, the body counts as
+// unreadable (wellFormed false, error saying so), so --timeout bounds a step
+// whatever an answer holds.
+using XPathEvaluator = std::function<XPathFound(std::string_view body, const XPathQuery&,
+                                                std::chrono::steady_clock::time_point deadline)>;
 
 // Everything a run needs besides the plan and the link.
 struct RunInputs {
@@ -36,9 +41,16 @@ struct RunInputs {
     std::map<std::string, std::string> bodies;  // send steps' files
     std::function<LocalTime()> now;
     XPathEvaluator xpath;
+    int timeoutMs = 5000;  // a step's time for reading an answer's XML (the link has its own)
+    // Why the run must stop ("interrupted by SIGINT"), or empty to go on.
+    // Asked between steps and during waits; empty when not given.
+    std::function<std::string()> stopRequest;
 };
 
-enum class StepOutcome { Passed, Failed, NotRun };
+// Skipped: left out on purpose (no session after a refused login, or a
+// stop was asked for); NotRun: the link failed before it; Interrupted: the
+// step under way when a stop was asked for.
+enum class StepOutcome { Passed, Failed, NotRun, Skipped, Interrupted };
 
 struct StepResult {
     StepOutcome outcome = StepOutcome::NotRun;
@@ -51,6 +63,8 @@ struct DeviceRun {
     std::vector<StepResult> steps;  // one per plan step
     bool unreachable = false;       // the first connection failed: nothing ran
     std::string unreachableReason;
+    std::string stopped;  // why the run stopped early ("interrupted by SIGINT"); empty if not
+    std::string cleanup;  // what was done after the stop ("the session was logged out")
 };
 
 // Called after each step, as it finishes, for live output.
@@ -59,10 +73,16 @@ using StepObserver = std::function<void(const PlanStep&, const StepResult&)>;
 // Runs the plan on one device: connects, then takes the steps in order. An
 // expectation that fails lets the plan go on; a link that fails (timeout,
 // closed, no answer, not HTTP) stops the plan and leaves later steps not run.
+// A login the device refuses fails, and the steps that need its session are
+// skipped until a login succeeds. When inputs.stopRequest says stop, the step
+// under way ends (an exchange within its timeout, a wait at once) and is
+// reported interrupted, later steps are skipped, and an open session is
+// logged out before the connection closes.
 DeviceRun RunPlan(const std::vector<PlanStep>& steps, const RunInputs& inputs, PlanLink& link,
                   const StepObserver& observer);
 
-// 0 every step passed, 1 a step failed, 2 the device could not be reached.
+// 0 every step passed, 1 a step failed (or was skipped or interrupted), 2 the
+// device could not be reached.
 int ExitCodeOf(const DeviceRun& run);
 
 }  // namespace kyr

@@ -1,46 +1,45 @@
 #include "session/record_text.h"
 
+#include <algorithm>
+
 #include "link/intake_rules.h"
-#include "link/rx_text.h"
+#include "text/text_encoding.h"
+#include "text/visible_bytes.h"
 
 namespace kyr {
 namespace {
 
-// Length of the well-formed UTF-8 sequence at p (p[0] >= 0x80), 0 if none.
-std::size_t Utf8Length(const unsigned char* p, std::size_t left) {
-    const unsigned char b = p[0];
-    std::size_t n = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        n = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3;
-        lo = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        hi = b == 0xED ? 0x9F : 0xBF;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4;
-        lo = b == 0xF0 ? 0x90 : 0x80;
-        hi = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+// "\xNN" for every byte, made once: a binary record is mostly escapes.
+struct EscapeTable {
+    char text[256][4];
+};
+
+constexpr EscapeTable MakeEscapeTable() {
+    constexpr char kHex[] = "0123456789abcdef";
+    EscapeTable t{};
+    for (int b = 0; b < 256; ++b) {
+        t.text[b][0] = '\\';
+        t.text[b][1] = 'x';
+        t.text[b][2] = kHex[b >> 4];
+        t.text[b][3] = kHex[b & 15];
     }
-    if (n == 0 || n > left || p[1] < lo || p[1] > hi) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < n; ++i) {
-        if (p[i] < 0x80 || p[i] > 0xBF) {
-            return 0;
-        }
-    }
-    return n;
+    return t;
 }
 
-// The text one byte below 0x80 is shown as.
-std::string EscapeOf(unsigned char b) {
-    switch (b) {
+constexpr EscapeTable kEscapes = MakeEscapeTable();
+
+std::string_view EscapeOfByte(unsigned char b) {
+    return {kEscapes.text[b], 4};
+}
+
+// The text an ASCII byte is shown as, by VisibleBytes' rule; LF's "\n" is
+// followed by the line break (written by the caller).
+std::string_view AsciiText(const char& c) {
+    switch (c) {
         case '\r':
             return "\\r";
         case '\n':
-            return "\\n\n";
+            return "\\n";
         case '\t':
             return "\\t";
         case '\\':
@@ -48,11 +47,14 @@ std::string EscapeOf(unsigned char b) {
         default:
             break;
     }
-    if (b < 0x20 || b == 0x7F) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        return {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
-    }
-    return std::string(1, static_cast<char>(b));
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F ? EscapeOfByte(b) : std::string_view(&c, 1);
+}
+
+// U+0080 to U+009F, which VisibleBytes shows as the escapes of their two bytes.
+bool IsC1Control(std::string_view sequence) {
+    return sequence.size() == 2 && static_cast<unsigned char>(sequence[0]) == 0xC2U &&
+           static_cast<unsigned char>(sequence[1]) < 0xA0U;
 }
 
 bool IsContinuationByte(char c) {
@@ -88,38 +90,48 @@ std::string FirstLineOf(const Record& record, std::size_t maxBytes) {
     while (end > 0 && end < all.size() && IsContinuationByte(all[end])) {
         --end;  // a character the limit would cut is left out whole
     }
-    return DisplayTextForBytes(all.substr(0, end));
+    return VisibleBytes(all.substr(0, end));
+}
+
+void VisibleRawWriter::Put(std::string_view piece, std::string& out) {
+    if (m_lineBytes > 0 && m_lineBytes + piece.size() > m_lineLimit) {
+        out += '\n';
+        m_lineBytes = 0;
+    }
+    out += piece;
+    m_lineBytes += piece.size();
+}
+
+void VisibleRawWriter::Write(std::size_t count, std::string& out) {
+    const std::size_t until = std::min(m_bytes.size(), m_at + count);
+    while (m_at < until) {
+        const std::size_t length = Utf8SequenceLengthAt(m_bytes, m_at);
+        if (length == 1) {
+            Put(AsciiText(m_bytes[m_at]), out);
+            if (m_bytes[m_at] == '\n') {
+                out += '\n';
+                m_lineBytes = 0;
+            }
+            ++m_at;
+            continue;
+        }
+        const std::string_view sequence = m_bytes.substr(m_at, std::max<std::size_t>(length, 1));
+        if (length == 0 || IsC1Control(sequence)) {
+            // A stray byte is shown alone; the bytes after it are judged afresh.
+            for (const char c : sequence) {
+                Put(EscapeOfByte(static_cast<unsigned char>(c)), out);
+            }
+        } else {
+            Put(sequence, out);
+        }
+        m_at += sequence.size();
+    }
 }
 
 std::string VisibleRawText(std::string_view bytes, std::size_t lineLimit) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
-    std::size_t lineBytes = 0;
-    auto put = [&](std::string_view piece) {
-        if (lineBytes > 0 && lineBytes + piece.size() > lineLimit) {
-            out += '\n';
-            lineBytes = 0;
-        }
-        out += piece;
-        lineBytes = piece.ends_with('\n') ? 0 : lineBytes + piece.size();
-    };
-    for (std::size_t i = 0; i < bytes.size();) {
-        if (p[i] < 0x80) {
-            put(EscapeOf(p[i]));
-            ++i;
-            continue;
-        }
-        const std::size_t n = Utf8Length(p + i, bytes.size() - i);
-        if (n == 0) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            put(std::string{'\\', 'x', kHex[p[i] >> 4], kHex[p[i] & 15]});
-            ++i;
-            continue;
-        }
-        put(bytes.substr(i, n));
-        i += n;
-    }
+    VisibleRawWriter(bytes, lineLimit).Write(bytes.size(), out);
     return out;
 }
 

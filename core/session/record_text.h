@@ -14,15 +14,38 @@ namespace kyr {
 std::string RecordIdOf(const Record& record);
 
 // The first line of a record as a list shows it: the event text, or the bytes
-// up to the first CR or LF, at most maxBytes of them, controls as pictures.
+// up to the first CR or LF, at most maxBytes of them, shown by the project's
+// one rule (VisibleBytes).
 std::string FirstLineOf(const Record& record, std::size_t maxBytes = 200);
 
-// The exact bytes made readable, as UTF-8, the way `kyr show` prints them:
-// CR, LF and TAB as \r \n \t (a line ends after each \n), a backslash as \\,
-// other control bytes and bytes that are not UTF-8 as \xNN; any font shows
-// them. A line longer than lineLimit bytes is broken (never inside a
-// character or an escape) so that it can be laid out fast.
+// The exact bytes made readable, as UTF-8, by the project's one rule
+// (VisibleBytes, the way `kyr show` prints them): CR, LF and TAB as \r \n \t
+// (a line ends after each \n), a backslash as \\, other control bytes, C1
+// controls and bytes that are not UTF-8 as \xNN. A line longer than lineLimit
+// bytes is broken (never inside a character or an escape) so that it can be
+// laid out fast.
 std::string VisibleRawText(std::string_view bytes, std::size_t lineLimit = 4096);
+
+// VisibleRawText a piece at a time, for a view that fills in slices: the
+// pieces joined are VisibleRawText of the whole. `bytes` must outlive it.
+class VisibleRawWriter {
+  public:
+    explicit VisibleRawWriter(std::string_view bytes, std::size_t lineLimit = 4096)
+        : m_bytes(bytes), m_lineLimit(lineLimit) {}
+
+    bool Done() const { return m_at >= m_bytes.size(); }
+    // Appends the text of the next `count` bytes to out, or of up to three
+    // more where a character would be cut.
+    void Write(std::size_t count, std::string& out);
+
+  private:
+    void Put(std::string_view piece, std::string& out);
+
+    std::string_view m_bytes;
+    std::size_t m_lineLimit;
+    std::size_t m_at = 0;
+    std::size_t m_lineBytes = 0;
+};
 
 // Where the XML of an HTTP message starts: after the blank line that ends
 // the head of a request or an answer; 0 for bytes that are not one.

@@ -30,13 +30,14 @@ void CopyRecord(Record& into, const Record& from) {
     into.dir = from.dir;
     CopyText(into.data, from.data);
     CopyText(into.event, from.event);
+    CopyText(into.peer, from.peer);
 }
 
 }  // namespace
 
 std::size_t SessionStore::Weight(const Record& record) {
     // The bytes a record holds: what was on the wire, or its event text.
-    return record.data.size() + record.event.size();
+    return record.data.size() + record.event.size() + record.peer.size();
 }
 
 std::size_t SessionStore::SlotOf(std::size_t index) const {

@@ -30,6 +30,9 @@ struct Record {
     std::string data;   // tx/rx: the exact bytes (a tx copy has the password masked)
     std::string event;  // event: "connect", "connected", "closed by peer", "closed",
                         // or "error: <description>"
+    // A connect event may name where it goes, "host:port"; empty when not.
+    // (Initialized so that braced lists of the fields before it stay complete.)
+    std::string peer = {};
 };
 
 // The event texts a recorder writes.

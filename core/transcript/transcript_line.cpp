@@ -2,9 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
+#include "text/visible_bytes.h"
 #include "transcript/base64.h"
+#include "transcript/flat_json.h"
 
 namespace kyr {
 namespace {
@@ -43,68 +47,112 @@ bool NestingWithin(std::string_view line, int maxDepth) {
     return true;
 }
 
-std::optional<Json> ParseObject(std::string_view line, std::string& error) {
+// A line the fast scanner was not sure of, read by the general parser. It
+// has the last word on validity, and names what the scanner only suspects:
+// a NUL byte (which the parser would take as the end of its input, so
+// "{...}\0 anything" would pass) and a key given twice (which the parser
+// would settle silently by keeping one value).
+bool ParseGeneral(std::string_view line, FlatObject& fields, std::string& error) {
+    if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos) {
+        error = "not valid JSON: a NUL byte at column " + std::to_string(nul + 1);
+        return false;
+    }
     if (!NestingWithin(line, kMaxDepth)) {
         error = "not a transcript line: nested too deeply";
-        return std::nullopt;
+        return false;
     }
-    Json j = Json::parse(line.begin(), line.end(), nullptr, false);
+    std::vector<std::vector<std::string>> keys;  // the keys seen, per open object
+    std::string duplicate;
+    const Json::parser_callback_t noteKeys = [&](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::object_start) {
+            keys.emplace_back();
+        } else if (event == Json::parse_event_t::object_end && !keys.empty()) {
+            keys.pop_back();
+        } else if (event == Json::parse_event_t::key && !keys.empty()) {
+            const std::string& key = parsed.get_ref<const std::string&>();
+            auto& seen = keys.back();
+            if (duplicate.empty() && std::find(seen.begin(), seen.end(), key) != seen.end()) {
+                duplicate = key;
+            }
+            seen.push_back(key);
+        }
+        return true;
+    };
+    const Json j = Json::parse(line.begin(), line.end(), noteKeys, false);
     if (j.is_discarded()) {
         error = "not valid JSON";
-        return std::nullopt;
+        return false;
     }
     if (!j.is_object()) {
         error = "not a JSON object";
-        return std::nullopt;
+        return false;
     }
-    return j;
+    if (!duplicate.empty()) {
+        error = "\"" + VisibleBytes(duplicate) + "\" is given twice";
+        return false;
+    }
+    fields.Clear();
+    for (const auto& [key, value] : j.items()) {
+        FlatValue v;
+        if (value.is_string()) {
+            v.kind = FlatValue::Kind::String;
+            v.text = fields.Keep(value.get<std::string>());
+        } else if (value.is_number_unsigned()) {
+            v.kind = FlatValue::Kind::Count;
+            v.count = value.get<std::uint64_t>();
+        } else if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+            v.kind = FlatValue::Kind::Count;
+            v.count = static_cast<std::uint64_t>(value.get<std::int64_t>());
+        } else if (value.is_number()) {
+            v.kind = FlatValue::Kind::OtherNumber;
+        }
+        fields.Add(fields.Keep(key), v);
+    }
+    return true;
 }
 
-const Json* Field(const Json& j, const char* name, std::string& error) {
-    const auto it = j.find(name);
-    if (it == j.end()) {
+// The fields of a line that must be one JSON object.
+bool ParseObject(std::string_view line, FlatObject& fields, std::string& error) {
+    return fields.ScanFlat(line) || ParseGeneral(line, fields, error);
+}
+
+const FlatValue* Field(const FlatObject& j, const char* name, std::string& error) {
+    const FlatValue* f = j.Find(name);
+    if (f == nullptr) {
         error = std::string("missing \"") + name + "\"";
-        return nullptr;
     }
-    return &*it;
+    return f;
 }
 
-bool ReadString(const Json& j, const char* name, std::string& out, std::string& error) {
-    const Json* f = Field(j, name, error);
+bool ReadString(const FlatObject& j, const char* name, std::string& out, std::string& error) {
+    const FlatValue* f = Field(j, name, error);
     if (f == nullptr) {
         return false;
     }
-    if (!f->is_string()) {
+    if (f->kind != FlatValue::Kind::String) {
         error = std::string("\"") + name + "\" is not a string";
         return false;
     }
-    out = f->get<std::string>();
+    out.assign(f->text);
     return true;
 }
 
 // A whole number from 0 to max; JSON floats, negative and too large numbers fail.
-bool ReadCount(const Json& j, const char* name, std::uint64_t max, std::uint64_t& out,
+bool ReadCount(const FlatObject& j, const char* name, std::uint64_t max, std::uint64_t& out,
                std::string& error) {
-    const Json* f = Field(j, name, error);
+    const FlatValue* f = Field(j, name, error);
     if (f == nullptr) {
         return false;
     }
-    if (f->is_number_unsigned()) {
-        out = f->get<std::uint64_t>();
-        if (out <= max) {
-            return true;
-        }
-    } else if (f->is_number_integer() && f->get<std::int64_t>() >= 0) {
-        out = static_cast<std::uint64_t>(f->get<std::int64_t>());
-        if (out <= max) {
-            return true;
-        }
+    if (f->kind == FlatValue::Kind::Count && f->count <= max) {
+        out = f->count;
+        return true;
     }
     error = std::string("\"") + name + "\" is not a whole number from 0 to " + std::to_string(max);
     return false;
 }
 
-bool ReadDirection(const Json& j, Direction& dir, std::string& error) {
+bool ReadDirection(const FlatObject& j, Direction& dir, std::string& error) {
     std::string text;
     if (!ReadString(j, "dir", text, error)) {
         return false;
@@ -116,23 +164,36 @@ bool ReadDirection(const Json& j, Direction& dir, std::string& error) {
     } else if (text == "event") {
         dir = Direction::Event;
     } else {
-        error = "\"dir\" is \"" + text + "\", not tx, rx or event";
+        error = "\"dir\" is \"" + VisibleBytes(text) + "\", not tx, rx or event";
         return false;
     }
     return true;
 }
 
-bool ReadPayload(const Json& j, Record& r, std::string& error) {
+bool ReadPayload(const FlatObject& j, Record& r, std::string& error) {
     if (r.dir == Direction::Event) {
+        // "peer" is optional; a value that is not a string is left out, as an
+        // unknown key would be.
+        const FlatValue* peer = j.Find("peer");
+        if (peer != nullptr && peer->kind == FlatValue::Kind::String) {
+            r.peer = std::string(peer->text);
+        }
         return ReadString(j, "event", r.event, error);
     }
     std::uint64_t len = 0;
-    std::string text;
-    if (!ReadCount(j, "len", std::numeric_limits<std::int64_t>::max(), len, error) ||
-        !ReadString(j, "data", text, error)) {
+    if (!ReadCount(j, "len", std::numeric_limits<std::int64_t>::max(), len, error)) {
         return false;
     }
-    std::optional<std::string> bytes = DecodeBase64(text);
+    const FlatValue* data = Field(j, "data", error);
+    if (data == nullptr) {
+        return false;
+    }
+    if (data->kind != FlatValue::Kind::String) {
+        error = "\"data\" is not a string";
+        return false;
+    }
+    // Decoded straight from the line: the base64 text is never copied.
+    std::optional<std::string> bytes = DecodeBase64(data->text);
     if (!bytes) {
         error = "\"data\" is not base64";
         return false;
@@ -146,7 +207,7 @@ bool ReadPayload(const Json& j, Record& r, std::string& error) {
     return true;
 }
 
-std::optional<TranscriptHeader> HeaderOf(const Json& j, std::string& error) {
+std::optional<TranscriptHeader> HeaderOf(const FlatObject& j, std::string& error) {
     std::uint64_t version = 0;
     if (!ReadCount(j, "kyr_transcript", 1000, version, error)) {
         return std::nullopt;
@@ -164,7 +225,7 @@ std::optional<TranscriptHeader> HeaderOf(const Json& j, std::string& error) {
     return h;
 }
 
-std::optional<Record> RecordOf(const Json& j, std::string& error) {
+std::optional<Record> RecordOf(const FlatObject& j, std::string& error) {
     Record r;
     std::uint64_t tUs = 0;
     if (!ReadCount(j, "seq", std::numeric_limits<std::uint64_t>::max(), r.seq, error) ||
@@ -212,6 +273,9 @@ std::string RecordLine(const Record& record) {
         j["conn"] = record.conn;
         j["dir"] = DirectionText(record.dir);
         j["event"] = record.event;
+        if (!record.peer.empty()) {
+            j["peer"] = record.peer;  // optional: files without it stay as they were
+        }
         return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
     }
     // Bytes records are most of a transcript and can be large: written
@@ -237,35 +301,35 @@ std::string RecordLine(const Record& record) {
 }
 
 std::optional<TranscriptHeader> ParseHeaderLine(std::string_view line, std::string& error) {
-    const std::optional<Json> j = ParseObject(line, error);
-    if (!j) {
+    FlatObject j;
+    if (!ParseObject(line, j, error)) {
         return std::nullopt;
     }
-    if (!j->contains("kyr_transcript")) {
+    if (j.Find("kyr_transcript") == nullptr) {
         error = "not a transcript: the first line has no \"kyr_transcript\"";
         return std::nullopt;
     }
-    return HeaderOf(*j, error);
+    return HeaderOf(j, error);
 }
 
 std::optional<Record> ParseRecordLine(std::string_view line, std::string& error) {
-    const std::optional<Json> j = ParseObject(line, error);
-    if (!j) {
+    FlatObject j;
+    if (!ParseObject(line, j, error)) {
         return std::nullopt;
     }
-    return RecordOf(*j, error);
+    return RecordOf(j, error);
 }
 
 std::optional<TranscriptLine> ParseLaterLine(std::string_view line, std::string& error) {
-    const std::optional<Json> j = ParseObject(line, error);
-    if (!j) {
+    FlatObject j;
+    if (!ParseObject(line, j, error)) {
         return std::nullopt;
     }
-    if (j->contains("kyr_transcript")) {
-        if (auto h = HeaderOf(*j, error)) {
+    if (j.Find("kyr_transcript") != nullptr) {
+        if (auto h = HeaderOf(j, error)) {
             return TranscriptLine(std::move(*h));
         }
-    } else if (auto r = RecordOf(*j, error)) {
+    } else if (auto r = RecordOf(j, error)) {
         return TranscriptLine(std::move(*r));
     }
     return std::nullopt;

@@ -19,6 +19,20 @@ struct TranscriptError {
     std::string Text() const;
 };
 
+// The longest line a reader takes by default: room for the biggest answers a
+// console records (a 192 MiB answer is 256 MiB of base64).
+inline constexpr std::size_t kDefaultMaxTranscriptLine = std::size_t{256} << 20;
+
+// The first line must be a header, which is short; a file that is not a
+// transcript at all (a binary file, /dev/zero) is refused after this much.
+inline constexpr std::size_t kMaxFirstTranscriptLine = std::size_t{1} << 20;
+
+struct TranscriptLimits {
+    std::size_t maxLine = kDefaultMaxTranscriptLine;
+    // What the error about a long line adds, e.g. "--max-line SIZE raises it".
+    std::string raiseHint;
+};
+
 // One recording in a file: its header line and the records after it, up to
 // the next header line or the end. seq and t_us start again in each segment,
 // and its conn numbers are its own.
@@ -47,10 +61,14 @@ struct TranscriptReadResult {
 // Reads a whole transcript. The first line must be a header; every later line
 // a valid record or the header of a new segment (an empty line is an error
 // too). Within a segment seq must increase from line to line and t_us never
-// go back.
-TranscriptReadResult ReadTranscriptFile(const std::string& path);
+// go back. Lines longer than limits.maxLine are refused (the first line,
+// which must be a short header, after kMaxFirstTranscriptLine), so memory
+// stays bounded by the longest line on top of the records kept.
+TranscriptReadResult ReadTranscriptFile(const std::string& path,
+                                        const TranscriptLimits& limits = {});
 
 // The same rules over text already in memory; fileName is only used in errors.
-TranscriptReadResult ParseTranscriptText(std::string_view text, const std::string& fileName);
+TranscriptReadResult ParseTranscriptText(std::string_view text, const std::string& fileName,
+                                         const TranscriptLimits& limits = {});
 
 }  // namespace kyr

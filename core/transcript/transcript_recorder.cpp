@@ -19,30 +19,49 @@ std::uint64_t TranscriptRecorder::NewConnection() {
 }
 
 void TranscriptRecorder::Tx(std::uint64_t conn, std::string_view bytes) {
-    std::string safe = maskers_[conn].Feed(bytes);
+    FlushRx(conn);
+    PasswordMasker& masker = maskers_[conn];
+    std::string safe = masker.Feed(bytes);
+    for (const SentSecret& secret : masker.TakeSecrets()) {
+        echoes_.Learn(secret);
+    }
     if (!safe.empty()) {
         Emit(conn, Direction::Tx, std::move(safe), {});
     }
 }
 
 void TranscriptRecorder::Rx(std::uint64_t conn, std::string_view bytes) {
-    Emit(conn, Direction::Rx, std::string(bytes), {});
+    std::string safe = echoes_.Feed(conn, bytes);
+    if (!safe.empty()) {
+        Emit(conn, Direction::Rx, std::move(safe), {});
+    }
+}
+
+void TranscriptRecorder::FlushRx(std::uint64_t conn) {
+    std::string rest = echoes_.Flush(conn);
+    if (!rest.empty()) {
+        Emit(conn, Direction::Rx, std::move(rest), {});
+    }
 }
 
 void TranscriptRecorder::Event(std::uint64_t conn, std::string_view text) {
+    FlushRx(conn);
     Emit(conn, Direction::Event, {}, text);
 }
 
 void TranscriptRecorder::EndConnection(std::uint64_t conn) {
     const auto it = maskers_.find(conn);
-    if (it == maskers_.end()) {
-        return;
+    if (it != maskers_.end()) {
+        std::string rest = it->second.Flush();
+        for (const SentSecret& secret : it->second.TakeSecrets()) {
+            echoes_.Learn(secret);
+        }
+        maskers_.erase(it);
+        if (!rest.empty()) {
+            Emit(conn, Direction::Tx, std::move(rest), {});
+        }
     }
-    std::string rest = it->second.Flush();
-    maskers_.erase(it);
-    if (!rest.empty()) {
-        Emit(conn, Direction::Tx, std::move(rest), {});
-    }
+    FlushRx(conn);
 }
 
 void TranscriptRecorder::Emit(std::uint64_t conn, Direction dir, std::string data,

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "transcript/echo_masker.h"
 #include "transcript/password_masker.h"
 #include "transcript/record.h"
 
@@ -15,7 +16,9 @@ namespace kyr {
 // each to a sink (a TranscriptWriter's Append, a list in memory, ...).
 // seq counts from 1, t_us from the first record on a monotonic clock, time
 // is the wall clock. tx bytes are masked per connection (PasswordMasker), so
-// the sink never sees a password. Not thread-safe: one event loop drives it.
+// the sink never sees a password a request carries; rx bytes are masked
+// where an answer carries one of those passwords back as it was sent
+// (EchoMasker). Not thread-safe: one event loop drives it.
 class TranscriptRecorder {
   public:
     using Sink = std::function<void(const Record&)>;
@@ -30,10 +33,13 @@ class TranscriptRecorder {
     // A fresh connection number: 1, 2, 3 ...
     std::uint64_t NewConnection();
 
-    // Bytes sent to the device on conn. Bytes the masker holds back (a
-    // possible start of `password=`) go out with the next tx or at EndConnection.
+    // Bytes sent to the device on conn. Bytes the masker holds back (the
+    // part of a value's code unit that has come) go out with the next tx or
+    // at EndConnection.
     void Tx(std::uint64_t conn, std::string_view bytes);
-    // Bytes that arrived from the device, one call per arrival.
+    // Bytes that arrived from the device, one call per arrival. A tail that
+    // could begin a sent password goes out with the next arrival, or before
+    // the next tx or event on conn.
     void Rx(std::uint64_t conn, std::string_view bytes);
     // "connect", "connected", "closed by peer", "closed", "error: ...".
     void Event(std::uint64_t conn, std::string_view text);
@@ -45,6 +51,7 @@ class TranscriptRecorder {
 
   private:
     void Emit(std::uint64_t conn, Direction dir, std::string data, std::string_view event);
+    void FlushRx(std::uint64_t conn);
 
     Sink sink_;
     Clock clock_;
@@ -53,6 +60,7 @@ class TranscriptRecorder {
     std::int64_t firstUs_ = 0;
     std::int64_t lastUs_ = 0;
     std::map<std::uint64_t, PasswordMasker> maskers_;
+    EchoMasker echoes_;
 };
 
 }  // namespace kyr

@@ -1,5 +1,8 @@
 #include "transcript/transcript_writer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -21,6 +24,11 @@ bool TranscriptWriter::Open(const std::string& path, const TranscriptHeader& hea
         lastError_ = error;
         return false;
     }
+    // Whole lines end where the file ends now (an appended segment follows the old ones).
+    struct stat info = {};
+    flushed_ = written_ =
+        ::fstat(fileno(file_), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    unflushedEnds_.clear();
     if (!WriteLine(HeaderLine(header))) {
         error = lastError_;
         return false;
@@ -49,21 +57,46 @@ bool TranscriptWriter::Flush() {
     if (file_ == nullptr) {
         return false;
     }
-    return std::fflush(file_) == 0 || Failed();
+    if (std::fflush(file_) != 0) {
+        return Failed();
+    }
+    flushed_ = written_;
+    unflushedEnds_.clear();
+    return true;
 }
 
 bool TranscriptWriter::WriteLine(const std::string& line, bool flush) {
-    const bool ok = std::fwrite(line.data(), 1, line.size(), file_) == line.size() &&
-                    (!flush || std::fflush(file_) == 0);
-    return ok || Failed();
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) {
+        return Failed();
+    }
+    written_ += line.size();
+    unflushedEnds_.push_back(written_);
+    return !flush || Flush();
 }
 
 // The disk refused: the error is kept and the file closed, so no more half
-// lines can follow.
+// lines can follow, and what the system holds is cut back to the end of its
+// last whole line (a half line would make the file unreadable from there).
 bool TranscriptWriter::Failed() {
     lastError_ = path_ + ": " + std::strerror(errno);
-    std::fclose(file_);
+    const int fd = ::dup(fileno(file_));
+    std::fclose(file_);  // may still write part of its buffer: the size is read after it
     file_ = nullptr;
+    struct stat info = {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        std::uint64_t whole = flushed_;
+        for (const std::uint64_t end : unflushedEnds_) {
+            whole = end <= size ? end : whole;
+        }
+        if (whole < size && ::ftruncate(fd, static_cast<off_t>(whole)) != 0) {
+            lastError_ += " (and the last half line could not be cut off)";
+        }
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    unflushedEnds_.clear();
     return false;
 }
 

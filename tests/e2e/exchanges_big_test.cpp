@@ -1,7 +1,11 @@
-// Big and binary answers with the Exchanges window showing them: the
-// console's event loop is never deaf for long, and the views hold the bytes.
+// Big and binary answers with the Exchanges window showing them: the views
+// hold the bytes, every character in a face that draws it, and a big record
+// goes into the Raw view a slice per turn of the event loop. How long a turn
+// takes is the benchmark's business (bench/e2e/recording_stage.cpp), not a
+// test's: a test must pass on a small, busy machine.
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,13 +14,19 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 
+#include "console/drawable_text.h"
+#include "console/exchanges_model.h"
 #include "console/exchanges_window.h"
 #include "console/hex_view.h"
 #include "console/session_recorder.h"
+#include "console/sliced_text.h"
 #include "console_driver.h"
 #include "loopback_peer.h"
+#include "session/record_text.h"
 
 using kyr::ExchangesWindow;
 using kyr::test::ConsoleDriver;
@@ -25,30 +35,6 @@ using kyr::test::LoopbackPeer;
 namespace {
 
 constexpr int kPatience = 60000;
-constexpr qint64 kDeafLimitMs = 100;
-
-// How late a 10 ms timer fires at worst: the longest time the event loop
-// was busy with something else.
-class LatenessProbe : public QObject {
-  public:
-    LatenessProbe() {
-        m_timer.setInterval(10);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 gap = m_clock.restart();
-            m_worst = std::max(m_worst, gap - 10);
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 worstMs() const { return m_worst; }
-
-  private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_worst = 0;
-};
-
 QByteArray Answer(const QByteArray& body) {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
@@ -76,13 +62,23 @@ QByteArray BinaryAnswer(qsizetype bytes) {
 }
 
 struct BigRun {
-    qint64 worstLateMs = 0;
     qint64 receivedBytes = 0;
+    int rawSlicesAtOnce = -1;  // the newest record's Raw text put in before any turn of the loop
+    int rawSlicesAtEnd = -1;   // and once it was all in
+    QString rawText;           // the newest record's Raw view text
+    QString expectedRaw;       // what the project's rule makes of its bytes
+    QFont rawFont;
+    QString firstLine;  // its "First line" cell
+    QFont tableFont;
+    QString hexFirstRow;
+    QString hexLastRow;
+    QByteArray hexBytes;
+    QByteArray newestBytes;
 };
 
 // Connects, opens the window, lets the peer send `answer` to the login and
 // keeps the newest record selected as the bytes come in, as an engineer
-// watching the answer would. Measures the worst lateness meanwhile.
+// watching the answer would; then notes what the views show of the newest.
 BigRun RunBigAnswer(const QByteArray& answer, int tab) {
     LoopbackPeer peer;
     ConsoleDriver console(kyr::test::TemporarySettingsPath());
@@ -105,7 +101,6 @@ BigRun RunBigAnswer(const QByteArray& answer, int tab) {
         return bytes;
     };
 
-    LatenessProbe probe;
     console.click(QStringLiteral("cmdLogIn"));
     QElapsedTimer deadline;
     deadline.start();
@@ -115,16 +110,37 @@ BigRun RunBigAnswer(const QByteArray& answer, int tab) {
         }
         QTest::qWait(50);
     }
+    run.receivedBytes = received();
     // The newest record shown to its end, and scrolled through.
     window->SelectRecord(store.Size() - 1);
+    auto* raw = window->findChild<QPlainTextEdit*>(QStringLiteral("txtExchangeRaw"));
+    auto* sliced = raw->findChild<kyr::SlicedText*>();
+    run.rawSlicesAtOnce = sliced->Slices();
     auto* hex = window->findChild<kyr::HexView*>(QStringLiteral("viewExchangeHex"));
     for (int step = 0; step < 20; ++step) {
         hex->verticalScrollBar()->setValue(hex->verticalScrollBar()->maximum() * step / 19);
         QTest::qWait(5);
     }
-    QTest::qWait(300);
-    run.worstLateMs = probe.worstMs();
-    run.receivedBytes = received();
+    if (!QTest::qWaitFor([sliced] { return !sliced->Loading(); }, kPatience)) {
+        return run;
+    }
+    run.rawSlicesAtEnd = sliced->Slices();
+    const kyr::Record& newest = store.At(store.Size() - 1);
+    run.newestBytes = QByteArray(newest.data.data(), static_cast<qsizetype>(newest.data.size()));
+    // The text as put in (toPlainText would turn no-break spaces into spaces).
+    run.rawText = raw->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+    run.rawFont = raw->font();
+    run.expectedRaw =
+        QString::fromStdString(kyr::VisibleRawText(newest.data, ExchangesWindow::kRawLineLimit));
+    auto* table = window->findChild<QTableView*>(QStringLiteral("tblExchanges"));
+    run.firstLine = table->model()
+                        ->index(static_cast<int>(store.Size()) - 1, kyr::ExchangesModel::kFirstLine)
+                        .data()
+                        .toString();
+    run.tableFont = table->font();
+    run.hexBytes = hex->Bytes();
+    run.hexFirstRow = hex->RowText(0);
+    run.hexLastRow = hex->RowText(hex->RowCount() - 1);
     return run;
 }
 
@@ -133,27 +149,52 @@ BigRun RunBigAnswer(const QByteArray& answer, int tab) {
 class ExchangesBigTest : public QObject {
     Q_OBJECT
   private slots:
-    void bigAnswersNeverHoldTheEventLoop_data();
-    void bigAnswersNeverHoldTheEventLoop();
+    void bigAnswersAreShownInSlicesInFacesThatDrawThem_data();
+    void bigAnswersAreShownInSlicesInFacesThatDrawThem();
 };
 
-void ExchangesBigTest::bigAnswersNeverHoldTheEventLoop_data() {
+void ExchangesBigTest::bigAnswersAreShownInSlicesInFacesThatDrawThem_data() {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("tab");
     QTest::newRow("50 MB of XML, Raw view") << BigXmlAnswer(50'000'000) << 0;
     QTest::newRow("50 MB of XML, XML view") << BigXmlAnswer(50'000'000) << 2;
     QTest::newRow("4 MB binary, Hex view") << BinaryAnswer(4'000'000) << 1;
     QTest::newRow("4 MB binary, Raw view") << BinaryAnswer(4'000'000) << 0;
+    QTest::newRow("4 MB binary, XML view") << BinaryAnswer(4'000'000) << 2;
 }
 
-void ExchangesBigTest::bigAnswersNeverHoldTheEventLoop() {
+// Every character of the text is one the face draws by itself: nothing sends
+// Qt through the installed fonts (and no "OpenType support missing").
+bool AllDrawnBy(const QString& text, const QFont& font) {
+    const kyr::DrawableText& face = kyr::DrawableText::For(font);
+    const QList<uint> points = text.toUcs4();
+    return std::all_of(points.begin(), points.end(), [&face](uint c) {
+        return c != 0 && c != 0xFFFD && (c >= 0x20 || c == '\n') && face.Draws(c);
+    });
+}
+
+void ExchangesBigTest::bigAnswersAreShownInSlicesInFacesThatDrawThem() {
     QFETCH(QByteArray, answer);
     QFETCH(int, tab);
     const BigRun run = RunBigAnswer(answer, tab);
     QCOMPARE(run.receivedBytes, answer.size());
-    qInfo("worst event loop lateness: %lld ms", static_cast<long long>(run.worstLateMs));
-    QVERIFY2(run.worstLateMs <= kDeafLimitMs,
-             qPrintable(QStringLiteral("deaf for %1 ms").arg(run.worstLateMs)));
+    QVERIFY2(run.rawSlicesAtEnd >= 0, "the Raw view never finished loading");
+    // The work is cut up: a record's Raw text is not put in in one turn.
+    const qsizetype shownBytes = run.newestBytes.size();
+    if (shownBytes > 64 * 1024) {
+        QCOMPARE(run.rawSlicesAtOnce, 1);
+        QVERIFY2(run.rawSlicesAtEnd > 1, qPrintable(QString::number(run.rawSlicesAtEnd)));
+    }
+    // What is shown is the project's rule, with only what the face lacks written out.
+    QCOMPARE(run.rawText, kyr::DrawableText::For(run.rawFont).Of(run.expectedRaw));
+    QVERIFY(AllDrawnBy(run.rawText, run.rawFont));
+    QVERIFY(AllDrawnBy(run.firstLine, run.tableFont));
+    QCOMPARE(run.hexBytes, run.newestBytes);
+    for (const QString& row : {run.hexFirstRow, run.hexLastRow}) {
+        QVERIFY2(std::all_of(row.begin(), row.end(),
+                             [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; }),
+                 qPrintable(row));
+    }
 }
 
 QTEST_MAIN(ExchangesBigTest)

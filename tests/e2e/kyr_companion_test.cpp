@@ -292,7 +292,10 @@ void KyrCompanionTest::resendAndDiffReportTheChangedExchanges() {
                                               QStringLiteral("--out"), resent},
         WithPassword());
     QCOMPARE(run.exitCode, 1);
-    QStringList expected{QStringLiteral("exchange 1 G1000 add/login: same")};
+    QStringList expected{QStringLiteral("resending %1 (its 1 segment) to 127.0.0.1:%2")
+                             .arg(m_transcript)
+                             .arg(faulty.port()),
+                         QStringLiteral("exchange 1 G1000 add/login: same")};
     for (int n = 2; n <= 9; ++n) {
         expected << QStringLiteral(
                         "exchange %1 G1002 add/groom: different: no whole answer "
@@ -308,11 +311,14 @@ void KyrCompanionTest::resendAndDiffReportTheChangedExchanges() {
         runKyr({QStringLiteral("diff"), m_transcript, resent, QStringLiteral("--html"), html});
     QCOMPARE(diff.exitCode, 1);
     const QStringList lines = diff.out.trimmed().split(u'\n');
-    QCOMPARE(lines.first(), QStringLiteral("exchange 1 G1000 add/login: same"));
+    QCOMPARE(lines.mid(0, 3),
+             (QStringList{QStringLiteral("A: %1 (its 1 segment)").arg(m_transcript),
+                          QStringLiteral("B: %1 (its 1 segment)").arg(resent),
+                          QStringLiteral("exchange 1 G1000 add/login: same")}));
     for (int n = 2; n <= 9; ++n) {
         QVERIFY(lines.contains(QStringLiteral("exchange %1 G1002 add/groom: different").arg(n)));
     }
-    QCOMPARE(lines.count(QStringLiteral("  answer 1 message(s) -> 0")), 8);
+    QCOMPARE(lines.count(QStringLiteral("  answer: 1 message(s) -> 0")), 8);
     QVERIFY(lines.contains(QStringLiteral("exchange 10 G1099 update/config: same")));
     QCOMPARE(lines.last(),
              QStringLiteral("10 exchanges: 2 same, 8 different, 0 only in A, 0 only in B"));
@@ -320,6 +326,10 @@ void KyrCompanionTest::resendAndDiffReportTheChangedExchanges() {
     QVERIFY(report.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(report.readAll());
     QCOMPARE(page.count(QStringLiteral("<tr class=\"different\">")), 8);
+    // The summary first; the two exchanges the same are folded.
+    QVERIFY(page.indexOf(QStringLiteral("<th>different</th><td>8</td>")) <
+            page.indexOf(QStringLiteral("<table class=\"exchanges\">")));
+    QCOMPARE(page.count(QStringLiteral("<details><summary>exchange")), 2);
     QVERIFY(page.endsWith(QStringLiteral("</html>\n")));
 }
 

@@ -6,14 +6,18 @@
 // Input layout: the first byte picks the piece size for the masker (1..16),
 // the rest is the file's text.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "fuzz_support.h"
 #include "transcript/base64.h"
 #include "transcript/exchanges.h"
+#include "transcript/flat_json.h"
 #include "transcript/password_masker.h"
 #include "transcript/transcript_line.h"
 #include "transcript/transcript_reader.h"
@@ -60,6 +64,35 @@ void CheckReadBack(std::string_view text) {
     FUZZ_CHECK(requestBytes == txBytes);
 }
 
+// The fast scanner of the usual line shape accepts only what the general
+// JSON parser accepts too, and reads the same fields from it.
+void CheckFlatScanner(std::string_view text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t nl = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, nl - start);
+        start = nl + 1;
+        kyr::FlatObject flat;
+        if (!flat.ScanFlat(line)) {
+            continue;
+        }
+        const auto j = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
+        FUZZ_CHECK(!j.is_discarded() && j.is_object());
+        FUZZ_CHECK(j.size() == flat.Size());
+        for (const auto& [key, value] : j.items()) {
+            const kyr::FlatValue* v = flat.Find(key);
+            FUZZ_CHECK(v != nullptr);
+            if (value.is_string()) {
+                FUZZ_CHECK(v->kind == kyr::FlatValue::Kind::String &&
+                           v->text == value.get<std::string>());
+            } else {
+                FUZZ_CHECK(value.is_number_unsigned() && v->kind == kyr::FlatValue::Kind::Count &&
+                           v->count == value.get<std::uint64_t>());
+            }
+        }
+    }
+}
+
 void CheckMasker(std::string_view text, std::size_t piece) {
     kyr::PasswordMasker whole;
     const std::string once = whole.Feed(text) + whole.Flush();
@@ -68,13 +101,13 @@ void CheckMasker(std::string_view text, std::size_t piece) {
     std::string pieces;
     for (std::size_t i = 0; i < text.size(); i += piece) {
         pieces += cut.Feed(text.substr(i, piece));
-        FUZZ_CHECK(cut.HeldBytes() < 10);
+        FUZZ_CHECK(cut.HeldBytes() < 4);
     }
     pieces += cut.Flush();
     FUZZ_CHECK(pieces == once);
-    // Only bytes inside a value change, and only to '*'.
+    // Only bytes inside a value change, and only to '*' or (a wider unit's) 0.
     for (std::size_t i = 0; i < text.size(); ++i) {
-        FUZZ_CHECK(once[i] == text[i] || once[i] == '*');
+        FUZZ_CHECK(once[i] == text[i] || once[i] == '*' || once[i] == '\0');
     }
 }
 
@@ -94,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = data[0] % 16 + 1;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     CheckReadBack(text);
+    CheckFlatScanner(text);
     CheckMasker(text, piece);
     CheckBase64(text);
     return 0;

@@ -196,7 +196,8 @@ void KyrCliTest::showPrintsTheChosenRecordsWithHexAndXml() {
     const QString expected =
         QStringLiteral("transcript ") + t +
         QStringLiteral(
-            ": created c by t, device d, 3 records\n"
+            "\n"
+            "segment 1, line 1: device d, tool t, created c\n"
             "#3  2026-03-05T09:07:03.300Z  +1.000 ms  conn 1  rx  51 B  response A\n"
             "  | HTTP/1.1 200 OK\\r\\n\n"
             "  | \\r\\n\n"
@@ -208,7 +209,8 @@ void KyrCliTest::showPrintsTheChosenRecordsWithHexAndXml() {
             "  xml:\n"
             "    <response id=\"A\">\n"
             "      <x/>\n"
-            "    </response>\n");
+            "    </response>\n") +
+        t + QStringLiteral(": 1 segment, 3 records\n");
     QCOMPARE(run.out, expected);
     const auto all = runKyr({QStringLiteral("show"), t});
     QVERIFY(all.out.contains(

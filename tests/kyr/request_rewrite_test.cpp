@@ -11,6 +11,7 @@ class RequestRewriteTest : public QObject {
   private slots:
     void loginGetsThePasswordAndTodaysStamp();
     void laterRequestsGetTheNewSession();
+    void theHostFieldNamesTheTarget();
     void nothingElseChanges();
 };
 
@@ -52,6 +53,23 @@ void RequestRewriteTest::laterRequestsGetTheNewSession() {
     QVERIFY(!HasMaskedPassword(recorded));
     QCOMPARE(RewriteRequest(recorded, Values()),
              "POST /xmlrq HTTP/1.1\r\nContent-Length: 159\r\n\r\n" + body);
+}
+
+// Sent to another device, a request names that device, whatever the
+// recording's Host said (field name in any case, CR LF or LF alone).
+void RequestRewriteTest::theHostFieldNamesTheTarget() {
+    RewriteValues v = Values();
+    v.host = "192.0.2.7:8080";
+    const QByteArray body = "<request id=\"G1099\"/>";
+    QCOMPARE(
+        RewriteRequest(
+            "POST /xmlrq HTTP/1.1\r\nHost: 127.0.0.1:1\r\nContent-Length: 21\r\n\r\n" + body, v),
+        "POST /xmlrq HTTP/1.1\r\nHost: 192.0.2.7:8080\r\nContent-Length: 21\r\n\r\n" + body);
+    QCOMPARE(RewriteRequest("POST /xmlrq HTTP/1.1\nhost:old\nContent-Length: 21\r\n\r\n" + body, v),
+             "POST /xmlrq HTTP/1.1\nHost: 192.0.2.7:8080\nContent-Length: 21\r\n\r\n" + body);
+    // No Host recorded: none is added, as the device took it.
+    QCOMPARE(RewriteRequest("POST /xmlrq HTTP/1.1\r\nContent-Length: 21\r\n\r\n" + body, v),
+             "POST /xmlrq HTTP/1.1\r\nContent-Length: 21\r\n\r\n" + body);
 }
 
 void RequestRewriteTest::nothingElseChanges() {

@@ -5,14 +5,21 @@
 using kyr::cli::CompareBodies;
 using kyr::cli::CompareMessages;
 using kyr::cli::CompareRules;
+using kyr::cli::IgnorePath;
 
 class XmlCompareTest : public QObject {
     Q_OBJECT
   private slots:
     void bodies_data();
     void bodies();
-    void addedIgnoresAndStrict();
+    void eachSideKeepsItsOwnSession();
+    void ignoredPaths_data();
+    void ignoredPaths();
+    void badIgnorePathsAreRefused();
+    void strictComparesBytes();
     void messages();
+    void bytesThatAreNotTextAreShownByTheOneRule();
+    void aBodyBeyondTheLimitsIsComparedAsBytesAtOnce();
 };
 
 void XmlCompareTest::bodies_data() {
@@ -28,14 +35,18 @@ void XmlCompareTest::bodies_data() {
         << QByteArray("<response id=\"G1\" status=\"error\" reason=\"no\"/>")
         << QStringList{QStringLiteral("/response/@reason: only in B (\"no\")"),
                        QStringLiteral("/response/@status: \"ok\" -> \"error\"")};
-    QTest::newRow("session values and time stamp are not compared")
-        << QByteArray(
-               "<request time=\"Mon\" sid=\"1\"><path><manager id=\"M-1\"/>"
-               "<farmer id=\"M-1\"/></path><session sid=\"a\" manager-id=\"M-1\"/></request>")
-        << QByteArray(
-               "<request time=\"Tue\" sid=\"2\"><path><manager id=\"M-2\"/>"
-               "<farmer id=\"M-2\"/></path><session sid=\"b\" manager-id=\"M-2\"/></request>")
-        << QStringList{};
+    QTest::newRow("the request's time stamp is not compared")
+        << QByteArray("<request time=\"Mon\" sid=\"1\"/>")
+        << QByteArray("<request time=\"Tue\" sid=\"1\"/>") << QStringList{};
+    QTest::newRow("a time elsewhere is")
+        << QByteArray("<response><x time=\"Mon\"/></response>")
+        << QByteArray("<response><x time=\"Tue\"/></response>")
+        << QStringList{QStringLiteral("/response/x/@time: \"Mon\" -> \"Tue\"")};
+    QTest::newRow("session values without a login to learn them from")
+        << QByteArray("<request sid=\"1\"><manager id=\"M-1\"/></request>")
+        << QByteArray("<request sid=\"2\"><manager id=\"M-2\"/></request>")
+        << QStringList{QStringLiteral("/request/@sid: \"1\" -> \"2\""),
+                       QStringLiteral("/request/manager/@id: \"M-1\" -> \"M-2\"")};
     QTest::newRow("children counted and named by position")
         << QByteArray("<r><i v=\"1\"/><i v=\"2\"/></r>")
         << QByteArray("<r><i v=\"1\"/><i v=\"3\"/><j/></r>")
@@ -49,7 +60,8 @@ void XmlCompareTest::bodies_data() {
     QTest::newRow("not XML: compared as text")
         << QByteArray("plain 400 reason") << QByteArray("plain 401 reason")
         << QStringList{QStringLiteral(
-               "body (not XML) differs at byte 8: \"plain 400 reason\" -> \"plain 401 reason\"")};
+               "body (not XML): differs at byte 8: \"plain 400 reason\" -> \"plain 401 "
+               "reason\"")};
     QTest::newRow("not XML, the same text")
         << QByteArray("<r>") << QByteArray("<r>") << QStringList{};
 }
@@ -58,35 +70,166 @@ void XmlCompareTest::bodies() {
     QFETCH(QByteArray, a);
     QFETCH(QByteArray, b);
     QFETCH(QStringList, differences);
-    QCOMPARE(CompareBodies(a, b, CompareRules{}), differences);
+    QCOMPARE(CompareBodies(a, b, CompareRules{}).Lines(), differences);
 }
 
-void XmlCompareTest::addedIgnoresAndStrict() {
+// A's session on A's side and B's on B's are the same value; a session id
+// that is not the side's own (a stale one) is a difference.
+void XmlCompareTest::eachSideKeepsItsOwnSession() {
     CompareRules rules;
-    rules.ignoredAttributes.insert(QStringLiteral("status"));
-    QCOMPARE(CompareBodies("<r status=\"ok\"/>", "<r status=\"error\"/>", rules), QStringList{});
+    rules.sessionA = {"1-aaaa", "M-1", "M-1"};
+    rules.sessionB = {"1-bbbbbbbb", "M-7", "M-7"};
+    const QByteArray a =
+        "<request sid=\"1-aaaa\"><path><manager id=\"M-1\"/><farmer id=\"M-1\"/></path>"
+        "<session sid=\"1-aaaa\" manager-id=\"M-1\"/></request>";
+    const QByteArray b =
+        "<request sid=\"1-bbbbbbbb\"><path><manager id=\"M-7\"/><farmer id=\"M-7\"/></path>"
+        "<session sid=\"1-bbbbbbbb\" manager-id=\"M-7\"/></request>";
+    QCOMPARE(CompareBodies(a, b, rules).Lines(), QStringList{});
+    const QByteArray stale =
+        QByteArray(b).replace("<request sid=\"1-bbbbbbbb\"", "<request sid=\"1-aaaa\"");
+    QCOMPARE(CompareBodies(a, stale, rules).Lines(),
+             QStringList{QStringLiteral("/request/@sid: \"1-aaaa\" -> \"1-aaaa\"")});
+}
+
+void XmlCompareTest::ignoredPaths_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("differences");
+    // <response status> differs, and so do session/@token, x/@id and the text of y.
+    QTest::newRow("nothing more") << QString()
+                                  << QStringList{
+                                         QStringLiteral("/response/@status: \"ok\" -> \"no\""),
+                                         QStringLiteral("/response/session/@token: \"1\" -> \"2\""),
+                                         QStringLiteral("/response/x/@id: \"a\" -> \"b\""),
+                                         QStringLiteral("/response/y/text(): \"t\" -> \"u\"")};
+    QTest::newRow("a name alone: everywhere")
+        << QStringLiteral("token")
+        << QStringList{QStringLiteral("/response/@status: \"ok\" -> \"no\""),
+                       QStringLiteral("/response/x/@id: \"a\" -> \"b\""),
+                       QStringLiteral("/response/y/text(): \"t\" -> \"u\"")};
+    QTest::newRow("an attribute by its path")
+        << QStringLiteral("/response/@status")
+        << QStringList{QStringLiteral("/response/session/@token: \"1\" -> \"2\""),
+                       QStringLiteral("/response/x/@id: \"a\" -> \"b\""),
+                       QStringLiteral("/response/y/text(): \"t\" -> \"u\"")};
+    QTest::newRow("at any depth") << QStringLiteral("//x/@id")
+                                  << QStringList{
+                                         QStringLiteral("/response/@status: \"ok\" -> \"no\""),
+                                         QStringLiteral("/response/session/@token: \"1\" -> \"2\""),
+                                         QStringLiteral("/response/y/text(): \"t\" -> \"u\"")};
+    QTest::newRow("an element and all it holds")
+        << QStringLiteral("/response/y")
+        << QStringList{QStringLiteral("/response/@status: \"ok\" -> \"no\""),
+                       QStringLiteral("/response/session/@token: \"1\" -> \"2\""),
+                       QStringLiteral("/response/x/@id: \"a\" -> \"b\"")};
+    QTest::newRow("any element") << QStringLiteral("/response/*/@token")
+                                 << QStringList{
+                                        QStringLiteral("/response/@status: \"ok\" -> \"no\""),
+                                        QStringLiteral("/response/x/@id: \"a\" -> \"b\""),
+                                        QStringLiteral("/response/y/text(): \"t\" -> \"u\"")};
+    QTest::newRow("a path elsewhere leaves all")
+        << QStringLiteral("/request/@status")
+        << QStringList{QStringLiteral("/response/@status: \"ok\" -> \"no\""),
+                       QStringLiteral("/response/session/@token: \"1\" -> \"2\""),
+                       QStringLiteral("/response/x/@id: \"a\" -> \"b\""),
+                       QStringLiteral("/response/y/text(): \"t\" -> \"u\"")};
+}
+
+void XmlCompareTest::ignoredPaths() {
+    QFETCH(QString, path);
+    QFETCH(QStringList, differences);
+    CompareRules rules;
+    if (!path.isEmpty()) {
+        QString error;
+        const auto p = IgnorePath::Parse(path, error);
+        QVERIFY2(p, qPrintable(error));
+        rules.ignored.push_back(*p);
+    }
+    QCOMPARE(
+        CompareBodies(
+            "<response status=\"ok\"><session token=\"1\"/><x id=\"a\"/><y>t</y></response>",
+            "<response status=\"no\"><session token=\"2\"/><x id=\"b\"/><y>u</y></response>", rules)
+            .Lines(),
+        differences);
+}
+
+void XmlCompareTest::badIgnorePathsAreRefused() {
+    for (const char* text : {"", "/", "/response/", "/a b/@c", "@", "1x", "/r/@", "//"}) {
+        QString error;
+        QVERIFY2(!IgnorePath::Parse(QString::fromLatin1(text), error), text);
+        QVERIFY(error.startsWith(QStringLiteral("--ignore ")));
+    }
+}
+
+void XmlCompareTest::strictComparesBytes() {
     CompareRules strict;
     strict.strict = true;
-    QCOMPARE(CompareMessages("<r a=\"1\" b=\"2\"/>", "<r b=\"2\" a=\"1\"/>", strict),
+    QCOMPARE(CompareMessages("<r a=\"1\" b=\"2\"/>", "<r b=\"2\" a=\"1\"/>", strict).Lines(),
              QStringList{QStringLiteral(
                  "bytes differ at byte 3: \"<r a=\"1\" b=\"2\"/>\" -> \"<r b=\"2\" a=\"1\"/>\"")});
 }
 
 void XmlCompareTest::messages() {
     const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Length: 16\r\n\r\n<r status=\"ok\"/>";
-    const QByteArray okOtherHeaders =
-        "HTTP/1.1 200 OK\r\nServer: x\r\ncontent-length: 17\r\n\r\n<r  status=\"ok\"/>";
+    // Host, Content-Length and Date follow from elsewhere; other fields count.
+    const QByteArray okOtherHead =
+        "HTTP/1.1 200 OK\r\nHost: 10.0.0.9:80\r\nDate: Tue\r\ncontent-length: 17\r\n\r\n"
+        "<r  status=\"ok\"/>";
+    const QByteArray okServer =
+        "HTTP/1.1 200 OK\r\nServer: x\r\nContent-Length: 16\r\n\r\n"
+        "<r status=\"ok\"/>";
     const QByteArray bad = "HTTP/1.1 400 Bad Request\r\nContent-Length: 3\r\n\r\nbad";
-    QCOMPARE(CompareMessages(ok, okOtherHeaders, CompareRules{}), QStringList{});
-    QCOMPARE(CompareMessages(ok, ok + ok, CompareRules{}),
-             QStringList{QStringLiteral("1 message(s) -> 2")});
-    QCOMPARE(CompareMessages(ok, QByteArray(), CompareRules{}),
+    QCOMPARE(CompareMessages(ok, okOtherHead, CompareRules{}).Lines(), QStringList{});
+    QCOMPARE(CompareMessages(ok, okServer, CompareRules{}, QStringLiteral("answer")).Lines(),
+             QStringList{QStringLiteral("answer header server: only in B (\"x\")")});
+    QCOMPARE(CompareMessages(ok, ok + ok, CompareRules{}, QStringLiteral("answer")).Lines(),
+             QStringList{QStringLiteral("answer: 1 message(s) -> 2")});
+    QCOMPARE(CompareMessages(ok, QByteArray(), CompareRules{}).Lines(),
              QStringList{QStringLiteral("1 message(s) -> 0")});
-    QCOMPARE(CompareMessages(ok, bad, CompareRules{}),
+    QCOMPARE(CompareMessages(ok, bad, CompareRules{}).Lines(),
              (QStringList{QStringLiteral("first line: \"HTTP/1.1 200 OK\" -> \"HTTP/1.1 400 Bad "
                                          "Request\""),
-                          QStringLiteral("body (not XML) differs at byte 0: \"<r "
+                          QStringLiteral("body (not XML): differs at byte 0: \"<r "
                                          "status=\"ok\"/>\" -> \"bad\"")}));
+}
+
+// What kyr-sim --bad-bytes sends: NUL, Latin-1 and broken UTF-8 after the start tag.
+void XmlCompareTest::bytesThatAreNotTextAreShownByTheOneRule() {
+    const QByteArray good = "<response id=\"G1\" status=\"ok\">\xc3\xa9</response>";
+    const QByteArray bad("<response id=\"G1\" status=\"ok\">\x00\xe9\xff\x01</response>", 45);
+    const QStringList lines = CompareBodies(good, bad, CompareRules{}).Lines();
+    QCOMPARE(lines, QStringList{QStringLiteral(
+                        "body (not XML): differs at byte 30: \"atus=\"ok\">\u00e9</response>\" "
+                        "-> \"atus=\"ok\">\\x00\\xe9\\xff\\x01</response>\"")});
+    const QByteArray utf8 = lines.constFirst().toUtf8();
+    QVERIFY(!utf8.contains('\0'));
+    QCOMPARE(QString::fromUtf8(utf8).toUtf8(), utf8);
+}
+
+void XmlCompareTest::aBodyBeyondTheLimitsIsComparedAsBytesAtOnce() {
+    QByteArray wide = "<response id=\"G1\"";
+    for (int i = 0; i < 100000; ++i) {
+        wide += " a" + QByteArray::number(i) + "=\"x\"";
+    }
+    wide += "/>";
+    const QByteArray small = "<response id=\"G1\"/>";
+    const auto same = CompareBodies(wide, wide, CompareRules{});
+    QCOMPARE(same.Lines(), QStringList{});
+    QCOMPARE(same.notes,
+             QStringList{QStringLiteral("body not read as XML (more than 64 attributes in one "
+                                        "element in A); compared as bytes")});
+    const auto message = [](const QByteArray& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\n\r\n" + body;
+    };
+    const auto other =
+        CompareMessages(message(small), message(wide), CompareRules{}, QStringLiteral("answer"));
+    QCOMPARE(other.notes, QStringList{QStringLiteral("answer body not read as XML (more than 64 "
+                                                     "attributes in one element in B); compared "
+                                                     "as bytes")});
+    QCOMPARE(other.Lines().size(), 1);
+    QVERIFY(
+        other.Lines().constFirst().startsWith(QStringLiteral("answer body: differs at byte 17")));
 }
 
 QTEST_APPLESS_MAIN(XmlCompareTest)

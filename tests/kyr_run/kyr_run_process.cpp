@@ -3,17 +3,44 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "sim_process.h"
 
 namespace kyr::test {
 
-QStringList KyrRun::lines() const {
-    return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+namespace {
+
+bool IsHeading(const QString& line, bool first) {
+    static const QRegularExpression plan(
+        QStringLiteral(": \\d+ steps? on \\d+ devices?, settings "));
+    return (first && plan.match(line).hasMatch()) ||
+           line.startsWith(QStringLiteral("transcript of "));
 }
 
-KyrRun RunKyr(const QStringList& arguments, const QString* password) {
+}  // namespace
+
+QStringList KyrRun::lines() const {
+    return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(heading().size());
+}
+
+QStringList KyrRun::heading() const {
+    const QStringList all = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines;
+    for (qsizetype i = 0; i < all.size() && IsHeading(all[i], i == 0); ++i) {
+        lines << all[i];
+    }
+    return lines;
+}
+
+QString KyrProgram() {
+    return QStringLiteral(KYR_EXE);
+}
+
+namespace {
+
+KyrRun RunToEnd(const QString& program, const QStringList& arguments, const QString* password) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("KYR_PASSWORD"));
@@ -21,7 +48,7 @@ KyrRun RunKyr(const QStringList& arguments, const QString* password) {
         env.insert(QStringLiteral("KYR_PASSWORD"), *password);
     }
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KYR_EXE), arguments);
+    process.start(program, arguments);
     KyrRun run;
     QDeadlineTimer deadline(2 * sim::test::kPatience);
     process.waitForStarted(sim::test::kPatience);
@@ -37,6 +64,21 @@ KyrRun RunKyr(const QStringList& arguments, const QString* password) {
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+}  // namespace
+
+KyrRun RunKyr(const QStringList& arguments, const QString* password) {
+    return RunToEnd(KyrProgram(), arguments, password);
+}
+
+KyrRun RunKyrWithFileLimit(int kib, const QStringList& arguments) {
+    // An ignored signal stays ignored across exec.
+    const QString script =
+        QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(kib);
+    const QString empty;
+    return RunToEnd(QStringLiteral("bash"),
+                    QStringList{QStringLiteral("-c"), script, KyrProgram()} + arguments, &empty);
 }
 
 QString PlanFolder::write(const QString& name, const QByteArray& text) {

@@ -1,10 +1,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QXmlStreamReader>
 
 #include "kyr_run_process.h"
+#include "kyr_version.h"
 #include "loopback_peer.h"
 #include "refused_port.h"
 #include "sim_process.h"
@@ -44,7 +46,7 @@ QString Address(quint16 port) {
 
 QString FirstFailure(const KyrRun& run) {
     for (const QString& line : run.lines()) {
-        if (line.contains(QStringLiteral(": FAIL: "))) {
+        if (line.contains(QStringLiteral(": FAILED: "))) {
             return line;
         }
     }
@@ -86,7 +88,11 @@ void KyrRunSimTest::aWholeSessionPasses() {
     QVERIFY2(lines[3].startsWith(QStringLiteral("line 5: splice all-in 1>8 2>7 3>6: ok (")),
              qPrintable(lines[3]));
     QCOMPARE(lines.last(), QStringLiteral("14 passed, 0 failed"));
-    QVERIFY(run.err.isEmpty());
+    QCOMPARE(run.heading(),
+             QStringList{plan + QStringLiteral(": 14 steps on 1 device, settings ") + ini});
+    // The simulator takes the empty password; the user is told it is empty.
+    QCOMPARE(run.err, QStringLiteral("kyr run: warning: KYR_PASSWORD is not set, so the plan logs "
+                                     "in with an empty password\n"));
 
     // The rows in order, each onto its own destination, then back.
     for (const char* change :
@@ -107,22 +113,24 @@ void KyrRunSimTest::faultsFailAtTheirStep_data() {
     // The groom is never answered: the sweep waits out the timeout, the plan stops.
     QTest::newRow("silent groom")
         << QStringList{QStringLiteral("--silent-groom")} << QString()
-        << QStringLiteral("line 5: splice all-in 1>8 2>7 3>6: FAIL: no answer within 300 ms (")
+        << QStringLiteral("line 5: splice all-in 1>8 2>7 3>6: FAILED: no answer within 300 ms (")
         << QStringLiteral("3 passed, 1 failed");
     // Login and two rows are answered, then the device hangs up mid-sweep.
     QTest::newRow("close after 3")
         << QStringList{QStringLiteral("--close-after"), QStringLiteral("3")} << QString()
         << QStringLiteral(
-               "line 5: splice all-in 1>8 2>7 3>6: FAIL: the device closed the "
+               "line 5: splice all-in 1>8 2>7 3>6: FAILED: the device closed the "
                "connection (")
         << QStringLiteral("3 passed, 1 failed");
-    // The simulator expects a password the plan's login does not carry (KYR_PASSWORD unset).
+    // The simulator expects a password the plan's login does not carry (KYR_PASSWORD
+    // unset): the login fails with the device's reason, and every step that needs
+    // its session is skipped.
     QTest::newRow("wrong password")
         << QStringList{} << QStringLiteral("secret")
         << QStringLiteral(
-               "line 3: expect status ok: FAIL: the answer's status is \"error\", "
-               "not \"ok\" (")
-        << QStringLiteral("10 passed, 4 failed");
+               "line 2: login: FAILED: the device refused the login, reason=\"wrong user name "
+               "or password\" (")
+        << QStringLiteral("0 passed, 3 failed");
 }
 
 void KyrRunSimTest::faultsFailAtTheirStep() {
@@ -220,8 +228,9 @@ void KyrRunSimTest::anUnreachableDeviceExitsTwo() {
     const quint16 port = kyr::test::RefusedPort();
     const KyrRun run = RunKyr({QStringLiteral("run"), plan, QStringLiteral("--to"), Address(port)});
     QCOMPARE(run.exitCode, 2);
-    QCOMPARE(run.lines().value(0),
-             QStringLiteral("FAIL: cannot connect to 127.0.0.1:%1: Connection refused").arg(port));
+    QCOMPARE(
+        run.lines().value(0),
+        QStringLiteral("FAILED: cannot connect to 127.0.0.1:%1: Connection refused").arg(port));
     QCOMPARE(run.lines().last(), QStringLiteral("0 passed, 1 failed"));
 }
 
@@ -235,7 +244,7 @@ void KyrRunSimTest::garbageAnswersFailTheStep() {
                                Address(peer.port()), QStringLiteral("--junit"), junit});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.lines().value(0).section(QStringLiteral(" ("), 0, 0),
-             QStringLiteral("line 1: login: FAIL: the answer is not HTTP"));
+             QStringLiteral("line 1: login: FAILED: the answer is not HTTP"));
     QCOMPARE(run.lines().value(1), QStringLiteral("line 2: logout: not run"));
 
     // The report carries the reason and the answer's first bytes.
@@ -274,10 +283,17 @@ void KyrRunSimTest::eightDevicesGiveEightTestsuites() {
                 QStringLiteral("--jobs"), QStringLiteral("8"), QStringLiteral("--junit"), junit,
                 QStringLiteral("--out-dir"), transcripts});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.lines().size(), 8 * kSessionSteps + 1);
-    QCOMPARE(run.lines().last(), QStringLiteral("112 passed, 0 failed"));
+    // The steps, the total, then one line per device.
+    QCOMPARE(run.lines().size(), 8 * kSessionSteps + 1 + 8);
+    QCOMPARE(run.lines().value(8 * kSessionSteps), QStringLiteral("112 passed, 0 failed"));
     for (int i = 1; i <= 8; ++i) {
         QVERIFY(run.out.contains(QStringLiteral("[rx-%1] line 2: login: ok (").arg(i)));
+        QCOMPARE(run.lines().value(8 * kSessionSteps + i),
+                 QStringLiteral("[rx-%1] 14 passed, 0 failed").arg(i));
+        QVERIFY(run.heading().contains(
+            QStringLiteral("transcript of rx-%1: %2")
+                .arg(i)
+                .arg(QDir(transcripts).filePath(QStringLiteral("rx-%1.jsonl").arg(i)))));
     }
 
     // The element and attribute names CI servers read.
@@ -289,6 +305,7 @@ void KyrRunSimTest::eightDevicesGiveEightTestsuites() {
     QCOMPARE(xml.attributes().value(QStringLiteral("tests")), QStringLiteral("112"));
     QCOMPARE(xml.attributes().value(QStringLiteral("failures")), QStringLiteral("0"));
     QStringList suites;
+    QSet<QString> names;
     while (xml.readNextStartElement()) {
         QCOMPARE(xml.name(), QStringLiteral("testsuite"));
         const auto suite = xml.attributes();
@@ -297,9 +314,30 @@ void KyrRunSimTest::eightDevicesGiveEightTestsuites() {
             QVERIFY2(suite.hasAttribute(QLatin1String(name)), name);
         }
         QCOMPARE(suite.value(QStringLiteral("tests")), QStringLiteral("14"));
+        QCOMPARE(suite.value(QStringLiteral("hostname")), QStringLiteral("127.0.0.1"));
+        // The device's address, its firmware and the tool, as properties.
+        QVERIFY(xml.readNextStartElement());
+        QCOMPARE(xml.name(), QStringLiteral("properties"));
+        QStringList properties;
+        while (xml.readNextStartElement()) {
+            properties << xml.attributes().value(QStringLiteral("name")).toString() +
+                              QLatin1Char('=') +
+                              xml.attributes().value(QStringLiteral("value")).toString();
+            xml.skipCurrentElement();
+        }
+        const auto index = static_cast<std::size_t>(suites.size());
+        QCOMPARE(
+            properties,
+            (QStringList{QStringLiteral("address=") + Address(sims[index - 1]->port()),
+                         index == 8 ? QStringLiteral("firmware=V 3.3 Build 9")
+                                    : QStringLiteral("firmware=V 5.0"),
+                         QStringLiteral("tool=kyr ") + QString::fromLatin1(kyr::version::kText)}));
         int cases = 0;
         while (xml.readNextStartElement()) {
             QCOMPARE(xml.name(), QStringLiteral("testcase"));
+            const QString name = xml.attributes().value(QStringLiteral("name")).toString();
+            QVERIFY2(!names.contains(name), qPrintable(name));  // unique across devices
+            names.insert(name);
             QVERIFY(xml.attributes().hasAttribute(QStringLiteral("name")));
             QVERIFY(xml.attributes().hasAttribute(QStringLiteral("classname")));
             QVERIFY(xml.attributes().hasAttribute(QStringLiteral("time")));
@@ -334,9 +372,9 @@ void KyrRunSimTest::aSlowAnswerFailsWithin() {
         RunKyr({QStringLiteral("run"), plan, QStringLiteral("--to"), Address(sim.port())});
     QCOMPARE(run.exitCode, 1);
     // At least the 300 ms the simulator waits, whatever else the machine does.
-    static const QRegularExpression took(
-        QStringLiteral("^line 2: expect within 100ms: FAIL: the answer took (\\d+)\\.\\d ms, over "
-                       "100 ms \\("));
+    static const QRegularExpression took(QStringLiteral(
+        "^line 2: expect within 100ms: FAILED: the answer took (\\d+)\\.\\d ms, over "
+        "100 ms \\("));
     const auto match = took.match(run.lines().value(1));
     QVERIFY2(match.hasMatch(), qPrintable(run.out));
     QVERIFY(match.captured(1).toInt() >= 300);
@@ -418,10 +456,12 @@ void KyrRunSimTest::quietPrintsOnlyFailuresAndTheSummary() {
     QCOMPARE(run.exitCode, 1);
     const QStringList lines = run.lines();
     QCOMPARE(lines.size(), 5);
-    for (int i = 0; i < 4; ++i) {
-        QVERIFY2(lines[i].contains(QStringLiteral(": FAIL: ")), qPrintable(lines[i]));
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(lines[i].contains(QStringLiteral(": FAILED: ")), qPrintable(lines[i]));
     }
-    QCOMPARE(lines.last(), QStringLiteral("10 passed, 4 failed"));
+    QCOMPARE(lines[3], QStringLiteral("11 skipped"));
+    QCOMPARE(lines.last(), QStringLiteral("0 passed, 3 failed"));
+    QVERIFY(run.heading().isEmpty());
 }
 
 void KyrRunSimTest::aSecondCopyOfAnAnswerIsNotTakenForTheNext() {

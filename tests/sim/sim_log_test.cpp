@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,6 +93,57 @@ class SimLogTest : public QObject {
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains(QByteArray(64, 'p')));
         QVERIFY(sim.isHealthy());
+    }
+
+    // Forms an XML reader takes a login in: the simulator opens the session,
+    // and the log holds the password in no form, neither in the text as
+    // decoded from the log line nor as the bytes it was sent in.
+    void aLoginTheSimulatorTakesIsMaskedInEveryForm_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("sentPassword");
+        const QByteArray plain = loginBody("Admin", "Pa55word");
+        QTest::newRow("blanks around =")
+            << QByteArray(plain).replace("password=", "password \t=\r\n ")
+            << QByteArray("Pa55word");
+        QTest::newRow("single quotes")
+            << QByteArray(plain).replace("password=\"Pa55word\"", "password='Pa55word'")
+            << QByteArray("Pa55word");
+        QTest::newRow("character references")
+            << QByteArray(plain).replace("Pa55word", "&#x50;a55word") << QByteArray("a55word");
+        for (const bool bigEndian : {false, true}) {
+            QStringEncoder encoder(bigEndian ? QStringEncoder::Utf16BE : QStringEncoder::Utf16LE);
+            const QString text =
+                QChar(0xFEFF) + QString::fromUtf8(QByteArray(plain).replace("UTF-8", "UTF-16"));
+            const QByteArray wide = encoder.encode(text);
+            QTest::newRow(bigEndian ? "UTF-16 BE with BOM" : "UTF-16 LE with BOM")
+                << wide << QByteArray(encoder.encode(QStringLiteral("Pa55word")));
+        }
+    }
+
+    void aLoginTheSimulatorTakesIsMaskedInEveryForm() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, sentPassword);
+        QTemporaryDir dir;
+        const QString logPath = dir.filePath(QStringLiteral("exchanges.jsonl"));
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--log"), logPath}, QStringLiteral("Pa55word")));
+        SimClient client;
+        QVERIFY(client.connectTo(sim.port()));
+        client.send(frameRequest(body, sim.port()));
+        const auto answer = client.readAnswer();
+        QVERIFY(answer);
+        QVERIFY2(answer->whole.contains("<session sid="), answer->whole.constData());
+        const auto lines = logLines(logPath);
+        QCOMPARE(lines.size(), 2);
+        const QString text = lines[0].value(QStringLiteral("text")).toString();
+        QVERIFY(!text.contains(QStringLiteral("a55word")));
+        QVERIFY(!text.toLatin1().contains(sentPassword));
+        QVERIFY(text.contains(QStringLiteral("***")) ||
+                text.toLatin1().contains(QByteArray("*\0*\0*", 5)) ||
+                text.toLatin1().contains(QByteArray("*\0\0*", 4)));
+        QFile file(logPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("a55word"));
     }
 
   private:

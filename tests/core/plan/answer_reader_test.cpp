@@ -45,8 +45,10 @@ TEST(AnswerReader, BytesThatAreNoAnswerBreakTheReader) {
         {"HTTP/1.1 200 OK\r\n\r\n<a/>", "the answer has no Content-Length"},
         {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n",
          "the answer's Content-Length cannot be read"},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 9999999999\r\n\r\n",
+        {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n",
          "the answer's Content-Length cannot be read"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 9999999999\r\n\r\n",
+         "the answer's Content-Length 9999999999 is over the limit of 16777216 bytes"},
         {"HTTP/1.1 200 OK\r\nX: " + std::string(70000, 'x'), "the answer's head is over 64 KiB"},
     };
     for (const auto& [bytes, reason] : cases) {
@@ -57,6 +59,20 @@ TEST(AnswerReader, BytesThatAreNoAnswerBreakTheReader) {
         reader.Append(kAnswer);
         EXPECT_FALSE(reader.Take()) << "stays broken";
     }
+}
+
+// A 200 MB answer is refused on its head, before its body costs memory, with
+// the limit and what raises it.
+TEST(AnswerReader, ABodyOverTheLimitIsRefusedByItsHead) {
+    AnswerReader reader(1000, "--max-answer-bytes raises it");
+    reader.Append("HTTP/1.1 200 OK\r\nContent-Length: 209715200\r\n\r\n<response");
+    EXPECT_FALSE(reader.Take());
+    EXPECT_EQ(reader.Broken(),
+              "the answer's Content-Length 209715200 is over the limit of 1000 bytes "
+              "(--max-answer-bytes raises it)");
+    AnswerReader roomy(1000);
+    roomy.Append("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'x'));
+    EXPECT_TRUE(roomy.Take());
 }
 
 TEST(AnswerReader, BodyAndStart) {

@@ -76,9 +76,9 @@ TEST(PlanParser, BadPlansNameTheirLineAndWhatIsWrong) {
     };
     for (const BadPlan& c : cases) {
         const ParsedPlan plan = ParsePlan(c.text, Names());
-        ASSERT_TRUE(plan.error.has_value()) << c.text;
-        EXPECT_EQ(plan.error->line, c.line) << c.text;
-        EXPECT_EQ(plan.error->message, c.message) << c.text;
+        ASSERT_EQ(plan.errors.size(), 1u) << c.text;
+        EXPECT_EQ(plan.errors[0].line, c.line) << c.text;
+        EXPECT_EQ(plan.errors[0].message, c.message) << c.text;
     }
 }
 
@@ -103,7 +103,7 @@ TEST(PlanParser, ReadsEveryStepWithItsLine) {
         "connect\n"
         "logout\n";
     const ParsedPlan plan = ParsePlan(text, Names());
-    ASSERT_FALSE(plan.error.has_value()) << plan.error->message;
+    ASSERT_TRUE(plan.Ok()) << plan.errors[0].message;
     ASSERT_EQ(plan.steps.size(), 16u);
 
     const std::vector<std::pair<int, StepKind>> kinds = {
@@ -137,6 +137,44 @@ TEST(PlanParser, ReadsEveryStepWithItsLine) {
     EXPECT_EQ(plan.steps[9].argument, "  status=");
     EXPECT_EQ(plan.steps[11].number, 250);
     EXPECT_EQ(plan.steps[12].number, 20);
+}
+
+// A plan with three bad lines reports all three, not only the first, and the
+// good lines around them are still read.
+TEST(PlanParser, EveryBadLineIsListedInLineOrder) {
+    const ParsedPlan plan =
+        ParsePlan("login\nfly\nexpect status ok\nmux 9\nlogout\nwait soon\n", Names());
+    ASSERT_EQ(plan.errors.size(), 3u);
+    EXPECT_EQ(plan.errors[0].line, 2);
+    EXPECT_EQ(plan.errors[1].line, 4);
+    EXPECT_EQ(plan.errors[1].message, "mux takes a button 1, 2, 3 or 4, not '9'");
+    EXPECT_EQ(plan.errors[2].line, 6);
+    ASSERT_EQ(plan.steps.size(), 3u);
+    EXPECT_EQ(plan.steps[2].kind, StepKind::Logout);
+}
+
+TEST(PlanParser, AHugeBadPlanListsAHundredErrorsAndCountsTheRest) {
+    std::string text;
+    for (int i = 0; i < 250; ++i) {
+        text += "dance\n";
+    }
+    const ParsedPlan plan = ParsePlan(text, Names());
+    ASSERT_EQ(plan.errors.size(), kMostPlanErrors + 1);
+    EXPECT_EQ(plan.errors[99].line, 100);
+    EXPECT_EQ(plan.errors.back().message, "150 more errors (only the first 100 are listed)");
+}
+
+// Notepad and other editors start a UTF-8 file with a byte-order mark; the
+// first step is read as if it were not there. Elsewhere it is no blank.
+TEST(PlanParser, AByteOrderMarkAtTheStartIsIgnored) {
+    const ParsedPlan plan = ParsePlan("\xEF\xBB\xBFlogin\r\nexpect status ok\r\n", Names());
+    ASSERT_TRUE(plan.Ok()) << plan.errors[0].message;
+    ASSERT_EQ(plan.steps.size(), 2u);
+    EXPECT_EQ(plan.steps[0].kind, StepKind::Login);
+    EXPECT_EQ(plan.steps[0].text, "login");
+    const ParsedPlan inside = ParsePlan("login\n\xEF\xBB\xBFlogout\n", Names());
+    ASSERT_EQ(inside.errors.size(), 1u);
+    EXPECT_EQ(inside.errors[0].line, 2);
 }
 
 }  // namespace

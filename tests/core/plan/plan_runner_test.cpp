@@ -59,15 +59,23 @@ const std::string kLoginAnswerRest =
 
 // Finds nothing but what a test puts in `values`: the runner's part is
 // choosing which value to judge, not reading XML.
+// The response's reason attribute is asked for apart, by name.
 struct FixedXPath {
     std::vector<std::string> values;
     bool wellFormed = true;
-    XPathFound operator()(std::string_view, const XPathQuery&) const {
+    std::string reason;
+    XPathFound operator()(std::string_view, const XPathQuery& query,
+                          std::chrono::steady_clock::time_point) const {
+        if (query.attribute == "reason") {
+            return XPathFound{
+                true, "",
+                reason.empty() ? std::vector<std::string>{} : std::vector<std::string>{reason}};
+        }
         return XPathFound{wellFormed, wellFormed ? "" : "bad tag", values};
     }
 };
 
-RunInputs Inputs(XPathEvaluator xpath = FixedXPath{{"ok"}}) {
+RunInputs Inputs(XPathEvaluator xpath = FixedXPath{{"ok"}, true, {}}) {
     RunInputs in;
     in.user = "Admin";
     in.password = "pw";
@@ -86,7 +94,7 @@ RunInputs Inputs(XPathEvaluator xpath = FixedXPath{{"ok"}}) {
 
 std::vector<PlanStep> Plan(const std::string& text) {
     ParsedPlan plan = ParsePlan(text, ServiceNames{});
-    EXPECT_FALSE(plan.error) << plan.error->message;
+    EXPECT_TRUE(plan.Ok()) << plan.errors[0].message;
     return plan.steps;
 }
 
@@ -247,7 +255,7 @@ TEST(PlanRunner, ExpectationsJudgeTheLastAnswer) {
         ScriptedLink link;
         link.answers = {Ok("G1000", kLoginAnswerRest, 1500)};
         const DeviceRun run =
-            RunText("login\n" + c.step + "\n", link, Inputs(FixedXPath{c.xpathValues}));
+            RunText("login\n" + c.step + "\n", link, Inputs(FixedXPath{c.xpathValues, true, {}}));
         ASSERT_EQ(run.steps.size(), 2u);
         EXPECT_EQ(run.steps[1].outcome,
                   c.reason.empty() ? StepOutcome::Passed : StepOutcome::Failed)
@@ -262,7 +270,7 @@ TEST(PlanRunner, ExpectationsJudgeTheLastAnswer) {
 TEST(PlanRunner, AnAnswerThatIsNoXmlFailsAnXPathExpectation) {
     ScriptedLink link;
     link.answers = {Ok("G1000")};
-    FixedXPath broken{{}, false};
+    FixedXPath broken{{}, false, {}};
     const DeviceRun run =
         RunText("login\nexpect xpath /response/@status = ok\n", link, Inputs(broken));
     EXPECT_EQ(run.steps[1].reason, "the answer's body is not well-formed XML: bad tag");
@@ -277,6 +285,125 @@ TEST(PlanRunner, SendTakesTheFileBodyAsItIs) {
     ASSERT_EQ(link.sent.size(), 1u);
     EXPECT_EQ(link.sent[0].substr(link.sent[0].size() - 27), "Content-Length: 6\r\n\r\n<x/>\r\n");
     EXPECT_EQ(ExitCodeOf(run), 0);
+}
+
+const std::string kRefusedRest = "status=\"error\" reason=\"wrong user name or password\">\r\n";
+
+// A device that refuses the login: the login fails with the device's reason,
+// the expectation on its answer fails with it too, and the steps that need the
+// session are skipped (not sent), as are the expectations on their answers,
+// until a later login succeeds.
+TEST(PlanRunner, ARefusedLoginFailsAndTheStepsThatNeedItsSessionAreSkipped) {
+    ScriptedLink link;
+    link.answers = {Ok("G1000", kRefusedRest), Ok("G1000", kLoginAnswerRest), Ok("G1099")};
+    FixedXPath xpath{{"error"}, true, "wrong user name or password"};
+    const DeviceRun run =
+        RunText("login\nexpect status ok\nmux 1\nexpect id G1099\nwait 1\nlogin\nmux 2\n", link,
+                Inputs(xpath));
+    ASSERT_EQ(run.steps.size(), 7u);
+    EXPECT_EQ(run.steps[0].outcome, StepOutcome::Failed);
+    EXPECT_EQ(run.steps[0].reason,
+              "the device refused the login, reason=\"wrong user name or password\"");
+    EXPECT_EQ(run.steps[1].reason,
+              "the answer's status is \"error\", not \"ok\", reason=\"wrong user name or "
+              "password\"");
+    EXPECT_EQ(run.steps[2].outcome, StepOutcome::Skipped);
+    EXPECT_EQ(run.steps[2].reason, "skipped: no session (the login at line 1 was refused)");
+    EXPECT_EQ(run.steps[3].outcome, StepOutcome::Skipped);
+    EXPECT_EQ(run.steps[3].reason, "skipped: the step it looks at (line 3) was skipped");
+    EXPECT_EQ(run.steps[4].outcome, StepOutcome::Passed);
+    EXPECT_EQ(run.steps[5].outcome, StepOutcome::Passed);
+    EXPECT_EQ(run.steps[6].outcome, StepOutcome::Passed);
+    ASSERT_EQ(link.sent.size(), 3u);  // login, login, mux 2: never the skipped mux 1
+    EXPECT_NE(link.sent[2].find("sid=\"1-abc\""), std::string::npos);
+    EXPECT_EQ(ExitCodeOf(run), 1);
+}
+
+TEST(PlanRunner, ALoginAnswerWithoutASessionFailsEvenWithoutAReason) {
+    ScriptedLink link;
+    link.answers = {Ok("G1000"), Ok("G1099")};
+    const DeviceRun run = RunText("login\nsend body.xml\n", link, [] {
+        RunInputs in = Inputs();
+        in.bodies["body.xml"] = "<x/>";
+        return in;
+    }());
+    EXPECT_EQ(run.steps[0].reason, "the login answer opens no session");
+    EXPECT_EQ(run.steps[1].outcome, StepOutcome::Passed);  // a raw request needs no session
+}
+
+// A link whose exchange and pause ask the run to stop, as a signal would
+// arrive while the step is under way.
+class StoppingLink : public ScriptedLink {
+  public:
+    bool* stop = nullptr;
+    std::size_t stopOnExchange = 0;  // 1-based; 0: never
+    bool stopOnPause = false;
+    int paused = 0;
+    LinkAnswer Exchange(const std::string& framed) override {
+        if (sent.size() + 1 == stopOnExchange) {
+            *stop = true;
+        }
+        return ScriptedLink::Exchange(framed);
+    }
+    void Pause(int ms) override {
+        paused += ms;
+        *stop = *stop || stopOnPause;
+    }
+};
+
+TEST(PlanRunner, AStopEndsTheStepUnderWaySkipsTheRestAndLogsOut) {
+    bool stop = false;
+    StoppingLink link;
+    link.stop = &stop;
+    link.stopOnPause = true;
+    link.answers = {Ok("G1000", kLoginAnswerRest), Ok("G1004")};
+    RunInputs in = Inputs();
+    in.stopRequest = [&stop] { return stop ? std::string("interrupted by SIGINT") : ""; };
+    const DeviceRun run = RunText("login\nwait 600000\nmux 1\nlogout\n", link, in);
+    ASSERT_EQ(run.steps.size(), 4u);
+    EXPECT_EQ(run.steps[0].outcome, StepOutcome::Passed);
+    EXPECT_EQ(run.steps[1].outcome, StepOutcome::Interrupted);
+    EXPECT_EQ(run.steps[1].reason, "interrupted by SIGINT");
+    EXPECT_LE(link.paused, 50);  // the ten-minute wait ended at its first slice
+    EXPECT_EQ(run.steps[2].outcome, StepOutcome::Skipped);
+    EXPECT_EQ(run.steps[3].reason, "skipped: interrupted by SIGINT");
+    EXPECT_EQ(run.stopped, "interrupted by SIGINT");
+    // The session the login opened is logged out, and nothing else is sent.
+    ASSERT_EQ(link.sent.size(), 2u);
+    EXPECT_NE(link.sent[1].find("<request id=\"G1004\""), std::string::npos);
+    EXPECT_NE(link.sent[1].find("sid=\"1-abc\""), std::string::npos);
+    EXPECT_EQ(run.cleanup, "the session was logged out");
+    EXPECT_EQ(link.closes, 1);
+}
+
+TEST(PlanRunner, AStopDuringAnExchangeLetsItEndAndNeedsNoLogoutWithoutASession) {
+    bool stop = false;
+    StoppingLink link;
+    link.stop = &stop;
+    link.stopOnExchange = 1;
+    link.answers = {Ok("G1000", kRefusedRest)};
+    RunInputs in = Inputs(FixedXPath{{"error"}, true, "wrong user name or password"});
+    in.stopRequest = [&stop] { return stop ? std::string("interrupted by SIGTERM") : ""; };
+    const DeviceRun run = RunText("login\nexpect status ok\n", link, in);
+    EXPECT_EQ(run.steps[0].outcome, StepOutcome::Interrupted);
+    EXPECT_EQ(run.steps[0].reason,
+              "interrupted by SIGTERM; the device refused the login, reason=\"wrong user name or "
+              "password\"");
+    EXPECT_EQ(run.steps[1].outcome, StepOutcome::Skipped);
+    EXPECT_EQ(link.sent.size(), 1u);  // no session was open: no logout
+    EXPECT_EQ(run.cleanup, "");
+    EXPECT_EQ(ExitCodeOf(run), 1);
+}
+
+TEST(PlanRunner, AStopBeforeTheDeviceStartsSkipsEverythingAndConnectsNot) {
+    ScriptedLink link;
+    RunInputs in = Inputs();
+    in.stopRequest = [] { return std::string("interrupted by SIGINT"); };
+    const DeviceRun run = RunText("login\nlogout\n", link, in);
+    EXPECT_EQ(link.opens, 0);
+    ASSERT_EQ(run.steps.size(), 2u);
+    EXPECT_EQ(run.steps[0].outcome, StepOutcome::Skipped);
+    EXPECT_EQ(run.steps[0].reason, "skipped: interrupted by SIGINT");
 }
 
 }  // namespace

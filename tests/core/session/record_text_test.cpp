@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "text/visible_bytes.h"
+
 namespace kyr {
 namespace {
 
@@ -34,7 +36,10 @@ TEST(RecordIdOf, RequestIdForTxResponseIdForRxNoneForEvents) {
 TEST(FirstLineOf, UpToTheFirstLineEndOrTheLimit) {
     EXPECT_EQ(FirstLineOf(Make(Direction::Tx, kLogin)), "POST /xmlrq HTTP/1.1");
     EXPECT_EQ(FirstLineOf(Make(Direction::Rx, "abcdef"), 4), "abcd");
-    EXPECT_EQ(FirstLineOf(Make(Direction::Rx, "a\x01z\nnext"s)), "a\xE2\x90\x81z");
+    // Controls and bytes that are not UTF-8 as the project shows them everywhere.
+    EXPECT_EQ(FirstLineOf(Make(Direction::Rx, "a\x01z\nnext"s)), "a\\x01z");
+    EXPECT_EQ(FirstLineOf(Make(Direction::Rx, "\0\xE9\xC2\x85\\\tok\r\n"s)),
+              "\\x00\\xe9\\xc2\\x85\\\\\\tok");
     // A two-byte character cut by the limit is left out, not shown in half.
     EXPECT_EQ(FirstLineOf(Make(Direction::Rx, "ab\xC3\xA9"), 3), "ab");
     Record event;
@@ -56,6 +61,7 @@ TEST(VisibleRawText, LineEndsTabsAndControlsWrittenOut) {
         {"bad \xE9!", "bad \\xe9!"},          // not UTF-8: the byte's value
         {"\xE0\x80\x80", "\\xe0\\x80\\x80"},  // an overlong form is not UTF-8 either
         {"cut \xE2\x82", "cut \\xe2\\x82"},   // nor a cut sequence
+        {"c1 \xC2\x85", "c1 \\xc2\\x85"},     // a C1 control: no font draws it
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -69,6 +75,44 @@ TEST(VisibleRawText, LongLinesAreBrokenNeverInsideACharacterOrAnEscape) {
     EXPECT_EQ(VisibleRawText("a\r", 3), "a\\r");
     EXPECT_EQ(VisibleRawText("a\nbcd", 2), "a\n\\n\nbc\nd");
     EXPECT_EQ(VisibleRawText("ab\xC3\xA9", 3), "ab\n\xC3\xA9");
+}
+
+// Every byte value and the sequences around the edges of UTF-8: the Raw view
+// shows what VisibleBytes shows, with a line break after each "\n".
+TEST(VisibleRawText, IsTheProjectsRuleWithLineBreaks) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        all += static_cast<char>(b);
+        all += "\xC2\x9F\xC2\xA0\xE2\x82\xAC\xF0\x9F\x98\x80\xED\xA0\x80 "s;
+    }
+    std::string shown = VisibleRawText(all, all.size() * 4);
+    std::string withoutBreaks;
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        withoutBreaks += shown[at];
+        if (shown.compare(at, 3, "\\n\n") == 0) {
+            withoutBreaks += 'n';
+            at += 2;
+        }
+    }
+    EXPECT_EQ(withoutBreaks, VisibleBytes(all));
+}
+
+TEST(VisibleRawWriter, PiecesOfAnySizeJoinToTheWholeText) {
+    const std::string bytes = "ab\xE2\x82\xAC\r\n\xF0\x9F\x98\x80\xFF\x01long line of text\n\xC3"s;
+    for (const std::size_t lineLimit : {3u, 4096u}) {
+        const std::string whole = VisibleRawText(bytes, lineLimit);
+        for (std::size_t count = 1; count <= bytes.size(); ++count) {
+            VisibleRawWriter writer(bytes, lineLimit);
+            std::string joined;
+            int pieces = 0;
+            while (!writer.Done()) {
+                writer.Write(count, joined);
+                ++pieces;
+            }
+            EXPECT_EQ(joined, whole) << "pieces of " << count;
+            EXPECT_GE(pieces, static_cast<int>(bytes.size() / (count + 3)));
+        }
+    }
 }
 
 TEST(BodyOffset, AfterTheHeadOfARequestOrAnAnswer) {

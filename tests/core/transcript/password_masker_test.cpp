@@ -8,65 +8,202 @@
 namespace kyr {
 namespace {
 
-const std::string kLogin =
-    "POST /xmlrq HTTP/1.1\r\nContent-Length: 99\r\n\r\n"
-    "<request id=\"G1000\"><user name=\"admin\" password=\"s3cr&amp;t\" "
-    "authentication=\"embedded\" /></request>\r\n";
-const std::string kMasked =
-    "POST /xmlrq HTTP/1.1\r\nContent-Length: 99\r\n\r\n"
-    "<request id=\"G1000\"><user name=\"admin\" password=\"**********\" "
-    "authentication=\"embedded\" /></request>\r\n";
-
-// Feeds text in pieces of the given sizes (the last piece takes the rest);
-// checks that no output ever carries a password byte in clear.
-std::string FeedInPieces(const std::string& text, std::size_t pieceSize) {
-    PasswordMasker m;
+// ASCII text as UTF-16 or UTF-32 bytes, with the byte-order mark when asked.
+std::string Wide(std::string_view ascii, int width, bool bigEndian, bool bom) {
     std::string out;
-    for (std::size_t i = 0; i < text.size(); i += pieceSize) {
-        const std::string part = m.Feed(text.substr(i, pieceSize));
-        EXPECT_EQ(part.find("s3cr"), std::string::npos);
-        EXPECT_EQ(part.find("amp;"), std::string::npos);
-        EXPECT_LE(m.HeldBytes(), 9u);
-        out += part;
+    auto unit = [&](std::uint32_t c) {
+        for (int i = 0; i < width; ++i) {
+            const int shift = 8 * (bigEndian ? width - 1 - i : i);
+            out += static_cast<char>((c >> shift) & 0xFF);
+        }
+    };
+    if (bom) {
+        unit(0xFEFF);
     }
-    return out + m.Flush();
+    for (const char c : ascii) {
+        unit(static_cast<unsigned char>(c));
+    }
+    return out;
 }
 
-TEST(PasswordMasker, MasksEachValueByteHoweverTheBytesAreCut) {
-    for (std::size_t piece = 1; piece <= kLogin.size(); ++piece) {
-        EXPECT_EQ(FeedInPieces(kLogin, piece), kMasked) << "pieces of " << piece;
+std::string Post(const std::string& body, const std::string& extraHead = {}) {
+    return "POST /xmlrq HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHead +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+struct Case {
+    const char* name;
+    std::string sent;
+    std::string recorded;
+    std::string secret;  // bytes that must never come out in clear
+};
+
+std::vector<Case> Cases() {
+    const std::string u = "<request id=\"G1000\"><user name=\"Admin\" ";
+    const std::string end = " authentication=\"embedded\"/></request>\r\n";
+    std::vector<Case> cases = {
+        {"no blanks", u + "password=\"s3cret\"" + end, u + "password=\"******\"" + end, "s3cret"},
+        {"spaces", u + "password = \"s3cret\"" + end, u + "password = \"******\"" + end, "s3cret"},
+        {"tab and LF", u + "password\t=\n's3cret'" + end, u + "password\t=\n'******'" + end,
+         "s3cret"},
+        {"CR LF both sides", u + "password\r\n=\r\n\"s3cret\"" + end,
+         u + "password\r\n=\r\n\"******\"" + end, "s3cret"},
+        {"blanks after only", u + "password=\t \r's3cret'" + end,
+         u + "password=\t \r'******'" + end, "s3cret"},
+        {"single quotes hold a double", u + "password='s3\"cret'" + end,
+         u + "password='*******'" + end, "cret"},
+        {"character references", u + "password=\"&#x73;3&#99;ret&amp;\"" + end,
+         u + "password=\"********************\"" + end, "&#x73;3&#99;ret"},
+        {"a name in upper case", u + "PassWord=\"s3cret\"" + end, u + "PassWord=\"******\"" + end,
+         "s3cret"},
+        {"a name that ends in password", u + "new-password=\"s3cret\"" + end,
+         u + "new-password=\"******\"" + end, "s3cret"},
+        {"unquoted (not XML)", u + "password=s3cret" + end, u + "password=******" + end, "s3cret"},
+    };
+    for (const int width : {2, 4}) {
+        for (const bool bigEndian : {false, true}) {
+            for (const bool bom : {true, false}) {
+                const std::string label = "UTF-" + std::to_string(8 * width) +
+                                          (bigEndian ? " BE" : " LE") +
+                                          (bom ? " with BOM" : " without BOM");
+                static std::vector<std::string> labels;
+                labels.push_back(label);
+                cases.push_back({labels.back().c_str(),
+                                 Post(Wide(u + "password = 's3cret'" + end, width, bigEndian, bom)),
+                                 Post(Wide(u + "password = '******'" + end, width, bigEndian, bom)),
+                                 Wide("s3cret", width, bigEndian, false)
+                                     .substr(static_cast<std::size_t>(width))});
+            }
+        }
+    }
+    const std::string utf7Body =
+        "<?xml version=\"1.0\" encoding=\"UTF-7\"?><request><user "
+        "+AHA-assword=\"s3cret\"/></request>";
+    const std::string utf7Decl = "<?xml version=\"1.0\" encoding=\"UTF-7\"";
+    cases.push_back({"a declared encoding that hides the name", Post(utf7Body),
+                     Post(utf7Decl + std::string(utf7Body.size() - utf7Decl.size(), '*')),
+                     "s3cret"});
+    const std::string body = u + "password=\"s3cret\"" + end;
+    cases.push_back(
+        {"a charset that hides the name",
+         Post(body, "Content-Type: text/xml; charset=ISO-2022-JP\r\n"),
+         Post(std::string(body.size(), '*'), "Content-Type: text/xml; charset=ISO-2022-JP\r\n"),
+         "s3cret"});
+    cases.push_back(
+        {"a declared encoding that hides nothing",
+         Post("<?xml version='1.0' encoding='ISO-8859-1'?>" + body),
+         Post("<?xml version='1.0' encoding='ISO-8859-1'?>" + u + "password=\"******\"" + end),
+         "s3cret"});
+    return cases;
+}
+
+// Feeds the text cut at the given offsets; checks that no piece given out
+// ever carries the secret, nor its first half, in clear.
+std::string FeedCut(const std::string& text, const std::vector<std::size_t>& cuts,
+                    const std::string& secret) {
+    PasswordMasker m;
+    std::string out;
+    std::size_t from = 0;
+    auto give = [&](const std::string& part) {
+        EXPECT_EQ(part.find(secret.substr(0, (secret.size() + 1) / 2)), std::string::npos);
+        EXPECT_LE(m.HeldBytes(), 3u);
+        out += part;
+    };
+    for (const std::size_t cut : cuts) {
+        give(m.Feed(std::string_view(text).substr(from, cut - from)));
+        from = cut;
+    }
+    give(m.Feed(std::string_view(text).substr(from)));
+    give(m.Flush());
+    EXPECT_EQ(out.find(secret), std::string::npos);
+    return out;
+}
+
+TEST(PasswordMasker, EveryVariantIsMaskedAtEverySplit) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.sent.size(), c.recorded.size());
+        EXPECT_EQ(FeedCut(c.sent, {}, c.secret), c.recorded);
+        for (std::size_t cut = 1; cut < c.sent.size(); ++cut) {
+            ASSERT_EQ(FeedCut(c.sent, {cut}, c.secret), c.recorded) << "cut at " << cut;
+        }
+        std::vector<std::size_t> everyByte;
+        for (std::size_t cut = 1; cut < c.sent.size(); ++cut) {
+            everyByte.push_back(cut);
+        }
+        EXPECT_EQ(FeedCut(c.sent, everyByte, c.secret), c.recorded) << "byte by byte";
     }
 }
 
 TEST(PasswordMasker, KeepsEverythingElse) {
     const std::string texts[] = {
         "<request id=\"G1200\" sid=\"abc\"><x name=\"password\"/></request>",
+        "<x passwords=\"not a password\" password-hint=\"nor this\"/>",
         "passwor",
         "password",
         "password=",
-        "password=x",
+        "<t>x=\"</t><t>it's</t>",
         std::string("\0\x01\xff", 3),
+        Post("<?xml version=\"1.0\" encoding=\"UTF-8\"?><request id=\"G1\"/>"),
+        Post(Wide("<request id='G1'/>", 2, false, true)),
     };
     for (const std::string& t : texts) {
-        EXPECT_EQ(FeedInPieces(t, 1), t) << t;
-        EXPECT_EQ(FeedInPieces(t, 100), t) << t;
+        EXPECT_EQ(FeedCut(t, {}, "\x7f\x7e"), t) << t;
+        EXPECT_EQ(MaskPasswordValues(t).bytes, t) << t;
     }
 }
 
-TEST(PasswordMasker, SingleQuotesAndSeveralRequests) {
-    const std::string two = "<u password='ab'/><u password=\"\"/><u password=\"cd\"/>";
-    EXPECT_EQ(FeedInPieces(two, 3), "<u password='**'/><u password=\"\"/><u password=\"**\"/>");
+TEST(PasswordMasker, AHiddenEncodingEndsWithItsBody) {
+    const std::string hidden = Post("<?xml version=\"1.0\" encoding=\"SCSU\"?><r/>");
+    const std::string next = Post("<request id=\"G2\"/>");
+    const std::string out = FeedCut(hidden + next, {}, "\x7f\x7e");
+    EXPECT_EQ(out.substr(hidden.size()), next);
+    EXPECT_EQ(out.substr(hidden.size() - 4, 4), "****");
 }
 
-TEST(PasswordMasker, HoldsBackAPossibleAttributeNameOnly) {
+TEST(PasswordMasker, AValueNotClosedInItsMessageIsMaskedUpToItsQuote) {
+    const std::string first = Post("<u password=\"s3cr");
+    const std::string second = Post("et\" id=\"x\"/>");
+    const std::string out = FeedCut(first + second, {}, "s3cr");
+    const std::size_t quote = first.size() + second.find('"');
+    EXPECT_EQ(out.substr(0, first.size() - 4), first.substr(0, first.size() - 4));
+    EXPECT_EQ(out.substr(first.size() - 4, quote - first.size() + 4),
+              std::string(quote - first.size() + 4, '*'));
+    EXPECT_EQ(out.substr(quote), "\" id=\"x\"/>");
+}
+
+TEST(PasswordMasker, SeveralValuesAndTheirSecrets) {
     PasswordMasker m;
-    EXPECT_EQ(m.Feed("<user pass"), "<user ");
-    EXPECT_EQ(m.HeldBytes(), 4u);
-    EXPECT_EQ(m.Feed("word=\"s"), "password=\"*");
+    EXPECT_EQ(m.Feed("<u password='ab'/><u password=\"\"/><u password=\"c&amp;d\"/>"),
+              "<u password='**'/><u password=\"\"/><u password=\"*******\"/>");
+    const std::vector<SentSecret> secrets = m.TakeSecrets();
+    ASSERT_EQ(secrets.size(), 2u);
+    EXPECT_EQ(secrets[0].bytes, "ab");
+    EXPECT_EQ(secrets[1].bytes, "c&amp;d");
+    EXPECT_TRUE(m.TakeSecrets().empty());
+}
+
+TEST(PasswordMasker, HoldsBackOnlyAUnitBegunInsideAValue) {
+    PasswordMasker m;
+    EXPECT_EQ(m.Feed("<user pass"), "<user pass");
+    EXPECT_EQ(m.Feed("word=\"s"), "word=\"*");
     EXPECT_EQ(m.HeldBytes(), 0u);
-    EXPECT_EQ(m.Feed("ecret"), "*****");
-    EXPECT_EQ(m.Feed("\" x=\"1\"/>"), "\" x=\"1\"/>");
-    EXPECT_EQ(m.Flush(), "");
+    const std::string wide = Wide("<u password=\"s\"/>", 2, false, false);
+    PasswordMasker w;
+    EXPECT_EQ(w.Feed(wide.substr(0, 27)), wide.substr(0, 26));  // the 's' unit's first byte waits
+    EXPECT_EQ(w.HeldBytes(), 1u);
+    EXPECT_EQ(w.Feed(wide.substr(27)), std::string("*\0", 2) + wide.substr(28));
+    PasswordMasker cut;
+    EXPECT_EQ(cut.Feed(wide.substr(0, 27)), wide.substr(0, 26));
+    EXPECT_EQ(cut.Flush(), "*");  // the value never ended: what came of it is masked
+}
+
+TEST(PasswordMasker, AWholeMessageNamesItsMaskedRanges) {
+    const MaskedMessage m = MaskPasswordValues("<u password='ab' x='1' Password=\"cde\"/>");
+    EXPECT_EQ(m.bytes, "<u password='**' x='1' Password=\"***\"/>");
+    ASSERT_EQ(m.masked.size(), 2u);
+    EXPECT_EQ(m.masked[0], std::make_pair(std::size_t{13}, std::size_t{15}));
+    EXPECT_EQ(m.masked[1], std::make_pair(std::size_t{33}, std::size_t{36}));
 }
 
 }  // namespace

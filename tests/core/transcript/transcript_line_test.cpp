@@ -128,4 +128,72 @@ TEST(TranscriptLine, HeaderChecks) {
 }
 
 }  // namespace
+struct StrictCase {
+    std::string line;
+    const char* error;
+};
+
+const char kEvent[] =
+    "{\"seq\":1,\"t_us\":0,\"time\":\"t\",\"conn\":1,\"dir\":\"event\",\"event\":\"x\"}";
+
+TEST(TranscriptLine, OneObjectPerLineAndEveryKeyOnce) {
+    using namespace std::string_literals;
+    const StrictCase cases[] = {
+        {kEvent + "\0 anything"s, "not valid JSON: a NUL byte at column 65"},
+        {kEvent + "\0"s, "not valid JSON: a NUL byte at column 65"},
+        {"{\"seq\":1,\"t_us\":0,\"time\":\"t\0\",\"conn\":1,\"dir\":\"event\",\"event\":\"x\"}"s,
+         "not valid JSON: a NUL byte at column 28"},
+        {kEvent + " x"s, "not valid JSON"},
+        {kEvent + "{}"s, "not valid JSON"},
+        {"{\"seq\":1,\"seq\":2,\"t_us\":0,\"time\":\"t\",\"conn\":1,\"dir\":\"event\",\"event\":"
+         "\"x\"}",
+         "\"seq\" is given twice"},
+        {"{\"seq\":1,\"se\\u0071\":2,\"t_us\":0,\"time\":\"t\",\"conn\":1,\"dir\":\"event\","
+         "\"event\":\"x\"}",
+         "\"seq\" is given twice"},
+        {"{\"seq\":1,\"t_us\":0,\"time\":\"t\",\"conn\":1,\"dir\":\"event\",\"event\":\"x\","
+         "\"more\":{\"a\":1,\"a\":true}}",
+         "\"a\" is given twice"},
+        {"{\"seq\":1,\"t_us\":0,\"time\":\"t\",\"conn\":1,\"dir\":\"event\",\"event\":\"\x01\"}",
+         "not valid JSON"},
+        {"{\"seq\":1,\"t_us\":0,\"time\":\"t\",\"conn\":1,\"dir\":\"event\",\"event\":\"\xc3\"}",
+         "not valid JSON"},
+        {"{\"seq\":01,\"t_us\":0,\"time\":\"t\",\"conn\":1,\"dir\":\"event\",\"event\":\"x\"}",
+         "not valid JSON"},
+        {"{\"seq\":1,\"t_us\":0,\"time\":\"t\",\"conn\":1,\"dir\":\"event\",\"event\":\"\\ud800\"}",
+         "not valid JSON"},
+    };
+    for (const StrictCase& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseRecordLine(c.line, error).has_value()) << c.line;
+        EXPECT_EQ(error, c.error) << c.line;
+    }
+}
+
+// The reader takes the usual line shape by a fast path and any other spelling
+// of a valid object by the general parser; both must read the same record.
+TEST(TranscriptLine, EverySpellingOfAnObjectReadsAlike) {
+    const char* lines[] = {
+        "{\"seq\":7,\"t_us\":12,\"time\":\"\xc3\xa9\",\"conn\":3,\"dir\":\"rx\",\"len\":2,"
+        "\"data\":\"QUI=\"}",
+        " { \"seq\" : 7 ,\t\"t_us\":12,\"time\":\"\\u00e9\",\"conn\":3,\"dir\":\"r\\u0078\","
+        "\"len\":2,\"data\":\"QUI=\" } \r",
+        "{\"extra\":[1,{\"b\":null}],\"seq\":7,\"t_us\":12,\"time\":\"\xc3\xa9\",\"conn\":3,"
+        "\"dir\":\"rx\",\"len\":2,\"data\":\"QUI=\",\"flag\":true,\"f\":-1.5}",
+        "\xef\xbb\xbf{\"seq\":7,\"t_us\":12,\"time\":\"\\u00E9\",\"conn\":3,\"dir\":\"rx\","
+        "\"len\":2,\"data\":\"QU\\u0049=\"}",
+    };
+    for (const char* line : lines) {
+        std::string error;
+        const auto r = ParseRecordLine(line, error);
+        ASSERT_TRUE(r.has_value()) << line << ": " << error;
+        EXPECT_EQ(r->seq, 7u) << line;
+        EXPECT_EQ(r->tUs, 12) << line;
+        EXPECT_EQ(r->time, "\xc3\xa9") << line;
+        EXPECT_EQ(r->conn, 3u) << line;
+        EXPECT_EQ(r->dir, Direction::Rx) << line;
+        EXPECT_EQ(r->data, "AB") << line;
+    }
+}
+
 }  // namespace kyr

@@ -1,0 +1,244 @@
+#include "transcript/mask_view.h"
+
+#include "transcript/xml_encoding_names.h"
+
+namespace kyr {
+namespace {
+
+// A value longer than this is masked but not kept for finding it in answers.
+constexpr std::size_t kLongestKeptSecret = 1024;
+
+bool IsBlank(std::uint32_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsNameChar(std::uint32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == ':';
+}
+
+char Lower(std::uint32_t c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+// '*' as one unit of the view's encoding, byte by byte.
+char StarByte(int width, bool bigEndian, int index) {
+    const int starAt = bigEndian ? width - 1 : 0;
+    return index == starAt ? '*' : '\0';
+}
+
+}  // namespace
+
+void MaskMarks::Mask(std::uint64_t at, char with) {
+    const auto i = static_cast<std::size_t>(at - start);
+    // A byte masked by one view stays masked; '*' wins over a 0 byte of a wider unit.
+    if (!masked[i] || with == '*') {
+        bytes[i] = with;
+    }
+    masked[i] = true;
+}
+
+MaskView::MaskView(int unitWidth, bool bigEndian, int alignment)
+    : width_(unitWidth), bigEndian_(bigEndian), alignment_(alignment) {}
+
+void MaskView::Take(std::uint64_t at, unsigned char byte, MaskMarks& marks) {
+    if (at < static_cast<std::uint64_t>(alignment_)) {
+        return;
+    }
+    if (fill_ == 0) {
+        unitStart_ = at;
+    }
+    unit_[fill_++] = byte;
+    if (fill_ < width_) {
+        return;
+    }
+    std::uint32_t c = 0;
+    for (int i = 0; i < width_; ++i) {
+        const int from = bigEndian_ ? i : width_ - 1 - i;
+        c = (c << 8) | unit_[from];
+    }
+    const bool wasValue = state_ == State::Value || state_ == State::Unquoted;
+    if (Step(c)) {
+        MaskUnit(marks, width_);
+        const bool inValue = state_ == State::Value || state_ == State::Unquoted;
+        if ((wasValue || inValue) && state_ != State::Opaque) {
+            secret_.append(reinterpret_cast<const char*>(unit_), static_cast<std::size_t>(width_));
+            secretTooLong_ = secretTooLong_ || secret_.size() > kLongestKeptSecret;
+        }
+    }
+    fill_ = 0;
+}
+
+void MaskView::MaskUnit(MaskMarks& marks, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        marks.Mask(unitStart_ + static_cast<std::uint64_t>(i), StarByte(width_, bigEndian_, i));
+    }
+}
+
+bool MaskView::CanMask() const {
+    return state_ == State::Value || state_ == State::Unquoted || state_ == State::Opaque ||
+           (state_ == State::AfterEquals && PasswordName());
+}
+
+bool MaskView::HoldsFrom(std::uint64_t* from) const {
+    if (fill_ == 0 || !CanMask()) {
+        return false;
+    }
+    *from = unitStart_;
+    return true;
+}
+
+bool MaskView::PasswordName() const {
+    return token_.size() == 8 && token_ == "password";
+}
+
+bool MaskView::EncodingName() const {
+    return tokenLength_ == 8 && token_ == "encoding";
+}
+
+void MaskView::NoteRecent(std::uint32_t c) {
+    recent_ += c < 0x80 ? static_cast<char>(c) : '\0';
+    if (recent_.size() > 5) {
+        recent_.erase(0, recent_.size() - 5);
+    }
+    if (recent_ == "<?xml") {
+        inDeclaration_ = true;
+    } else if (recent_.size() >= 2 && recent_.compare(recent_.size() - 2, 2, "?>") == 0) {
+        inDeclaration_ = false;
+    }
+}
+
+// True when the unit is masked.
+bool MaskView::Step(std::uint32_t c) {
+    switch (state_) {
+        case State::Opaque:
+            return true;
+        case State::Value:
+            if (c == quote_) {
+                EndSecret();
+                state_ = State::Text;
+                return false;
+            }
+            return true;
+        case State::Unquoted:
+            if (IsBlank(c) || c == '>' || c == '<') {
+                EndSecret();
+                state_ = State::Text;
+                return TextStep(c);
+            }
+            return true;
+        case State::EncodingValue:
+            if (c == quote_) {
+                state_ = IsUnitSearchableEncoding(encoding_) ? State::Text : State::Opaque;
+                return false;
+            }
+            if (encoding_.size() < 64) {
+                encoding_ += c < 0x80 ? static_cast<char>(c) : '?';
+            }
+            return false;
+        case State::AfterEquals:
+            return AfterEqualsStep(c);
+        case State::AfterName:
+            if (IsBlank(c)) {
+                return false;
+            }
+            if (c == '=') {
+                state_ = State::AfterEquals;
+                return false;
+            }
+            token_.clear();
+            tokenLength_ = 0;
+            state_ = State::Text;
+            return TextStep(c);
+        case State::Text:
+            return TextStep(c);
+    }
+    return false;
+}
+
+bool MaskView::AfterEqualsStep(std::uint32_t c) {
+    if (IsBlank(c)) {
+        return false;
+    }
+    const bool quote = c == '"' || c == '\'';
+    if (PasswordName()) {
+        secret_.clear();
+        secretTooLong_ = false;
+        quote_ = c;
+        state_ = quote ? State::Value : State::Unquoted;
+        return !quote;
+    }
+    if (quote && EncodingName() && inDeclaration_) {
+        encoding_.clear();
+        quote_ = c;
+        state_ = State::EncodingValue;
+        return false;
+    }
+    token_.clear();
+    tokenLength_ = 0;
+    state_ = State::Text;
+    return quote ? false : TextStep(c);
+}
+
+bool MaskView::TextStep(std::uint32_t c) {
+    NoteRecent(c);
+    if (IsNameChar(c)) {
+        token_ += Lower(c);
+        ++tokenLength_;
+        if (token_.size() > 8) {
+            token_.erase(0, 1);
+        }
+        return false;
+    }
+    if (tokenLength_ > 0 && IsBlank(c)) {
+        state_ = State::AfterName;
+        return false;
+    }
+    if (tokenLength_ > 0 && c == '=') {
+        state_ = State::AfterEquals;
+        return false;
+    }
+    token_.clear();
+    tokenLength_ = 0;
+    return false;
+}
+
+void MaskView::EndSecret() {
+    if (!secret_.empty() && !secretTooLong_) {
+        secrets_.push_back({secret_, width_, bigEndian_});
+    }
+    secret_.clear();
+    secretTooLong_ = false;
+}
+
+void MaskView::Boundary(MaskMarks& marks) {
+    if (fill_ > 0 && CanMask()) {
+        MaskUnit(marks, fill_);
+    }
+    if (state_ == State::Value || state_ == State::Unquoted) {
+        return;
+    }
+    state_ = State::Text;
+    token_.clear();
+    tokenLength_ = 0;
+    recent_.clear();
+    inDeclaration_ = false;
+}
+
+void MaskView::Finish(MaskMarks& marks) {
+    if (fill_ > 0 && CanMask()) {
+        MaskUnit(marks, fill_);
+    }
+    fill_ = 0;
+    if (state_ == State::Value || state_ == State::Unquoted) {
+        EndSecret();
+    }
+}
+
+std::vector<SentSecret> MaskView::TakeSecrets() {
+    std::vector<SentSecret> taken = std::move(secrets_);
+    secrets_.clear();
+    return taken;
+}
+
+}  // namespace kyr

@@ -1,0 +1,152 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "kyr_process.h"
+#include "sim_process.h"
+
+using kyr::cli::test::runKyr;
+using kyr::sim::test::SimProcess;
+
+namespace {
+
+// The operations of a finding's plan: its lines that are neither comments
+// nor expectations ("close" and "connect" are one reconnect).
+int Operations(const QString& planPath) {
+    QFile file(planPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    int n = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.isEmpty() && !line.startsWith('#') && !line.startsWith("expect ") &&
+            line != "connect") {
+            ++n;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+class KyrExploreTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void eachFirmwareFaultIsFoundShrunkAndReplayed_data();
+    void eachFirmwareFaultIsFoundShrunkAndReplayed();
+    void aCorrectDeviceGivesNoMismatch();
+    void theModelAloneSaysWhatAPlanMustGet();
+    void badUseIsRefused();
+
+  private:
+    QTemporaryDir m_dir;
+};
+
+void KyrExploreTest::eachFirmwareFaultIsFoundShrunkAndReplayed_data() {
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("session forgotten")
+        << QStringList{QStringLiteral("--forget-session-after"), QStringLiteral("3")}
+        << QStringLiteral("expect status ok");
+    QTest::newRow("mux echoes the previous id")
+        << QStringList{QStringLiteral("--mux-echoes-previous-id")}
+        << QStringLiteral("expect id G1099");
+    QTest::newRow("logout kept during a sweep")
+        << QStringList{QStringLiteral("--logout-kept-during-sweep")}
+        << QStringLiteral("expect status error");
+}
+
+// With a fixed seed the fault is found, the finding shrunk to a short plan,
+// and that plan fails on the faulty simulator and passes on a correct one.
+void KyrExploreTest::eachFirmwareFaultIsFoundShrunkAndReplayed() {
+    QFETCH(QStringList, flags);
+    QFETCH(QString, expected);
+    SimProcess faulty;
+    QVERIFY(faulty.start(flags));
+    const QString plan =
+        m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".plan"));
+    const QString to = QStringLiteral("127.0.0.1:%1").arg(faulty.port());
+    const auto found =
+        runKyr({QStringLiteral("explore"), QStringLiteral("--to"), to, QStringLiteral("--seed"),
+                QStringLiteral("1"), QStringLiteral("--runs"), QStringLiteral("5000"),
+                QStringLiteral("--out-plan"), plan});
+    QCOMPARE(found.exitCode, 1);
+    QVERIFY2(found.out.startsWith(QStringLiteral("seed 1\n")), qPrintable(found.out));
+    QVERIFY2(found.out.contains(QStringLiteral("the model expected '%1'").arg(expected)),
+             qPrintable(found.out));
+    const int operations = Operations(plan);
+    QVERIFY2(operations >= 1 && operations <= 10, qPrintable(QString::number(operations)));
+    QVERIFY(QFile::exists(
+        m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".jsonl"))));
+
+    const auto onFaulty = runKyr({QStringLiteral("run"), plan, QStringLiteral("--to"), to});
+    QCOMPARE(onFaulty.exitCode, 1);
+    SimProcess correct;
+    QVERIFY(correct.start());
+    const auto onCorrect = runKyr({QStringLiteral("run"), plan, QStringLiteral("--to"),
+                                   QStringLiteral("127.0.0.1:%1").arg(correct.port())});
+    QVERIFY2(onCorrect.exitCode == 0, qPrintable(onCorrect.out + onCorrect.err));
+    QVERIFY(faulty.isHealthy());
+}
+
+// A short exploration: the simulator's lines go to a pipe this test reads
+// only at its end (ten minutes against a correct simulator are in
+// docs/explore.md).
+void KyrExploreTest::aCorrectDeviceGivesNoMismatch() {
+    SimProcess sim;
+    QVERIFY(sim.start());
+    const QString junit = m_dir.filePath(QStringLiteral("explore.xml"));
+    const auto r = runKyr({QStringLiteral("explore"), QStringLiteral("--to"),
+                           QStringLiteral("127.0.0.1:%1").arg(sim.port()), QStringLiteral("--seed"),
+                           QStringLiteral("2"), QStringLiteral("--runs"), QStringLiteral("80"),
+                           QStringLiteral("--junit"), junit});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+    QVERIFY(r.out.endsWith(QStringLiteral("80 runs, no mismatch\n")));
+    QFile report(junit);
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QByteArray xml = report.readAll();
+    QVERIFY(xml.contains("tests=\"80\" failures=\"0\""));
+    QVERIFY(xml.contains("<property name=\"seed\" value=\"2\"/>"));
+}
+
+void KyrExploreTest::theModelAloneSaysWhatAPlanMustGet() {
+    const QString plan = m_dir.filePath(QStringLiteral("model.plan"));
+    QFile file(plan);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("mux 1\nlogin\nsplice all-in 1>2\nlogout\nmux 2\n");
+    file.close();
+    const auto r = runKyr({QStringLiteral("explore"), QStringLiteral("--model-only"), plan});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QStringLiteral("line 1: mux 1: id G1099, status error\n"
+                                   "line 2: login: id G1000, status ok, a session sid=\n"
+                                   "line 3: splice all-in 1>2: id G1002, status ok\n"
+                                   "line 4: logout: id G1004, status ok\n"
+                                   "line 5: mux 2: id G1099, status error\n"));
+}
+
+void KyrExploreTest::badUseIsRefused() {
+    const struct {
+        QStringList arguments;
+        QString message;
+    } cases[] = {
+        {{}, QStringLiteral("--to HOST:PORT is needed")},
+        {{QStringLiteral("--to"), QStringLiteral("127.0.0.1:1"), QStringLiteral("--steps"),
+          QStringLiteral("0")},
+         QStringLiteral("--steps takes")},
+        {{QStringLiteral("--to"), QStringLiteral("127.0.0.1:1"), QStringLiteral("--time"),
+          QStringLiteral("soon")},
+         QStringLiteral("--time takes a duration")},
+        {{QStringLiteral("--to"), QStringLiteral("127.0.0.1:1"), QStringLiteral("--seed"),
+          QStringLiteral("1")},
+         QStringLiteral("127.0.0.1:1: ")},
+    };
+    for (const auto& c : cases) {
+        const auto r = runKyr(QStringList{QStringLiteral("explore")} + c.arguments);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(c.message), qPrintable(r.err));
+    }
+}
+
+QTEST_GUILESS_MAIN(KyrExploreTest)
+#include "kyr_explore_test.moc"
