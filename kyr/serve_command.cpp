@@ -170,9 +170,11 @@ int RunServe(const QStringList& arguments) {
         print);
     acceptor.start();
     QuitOnSignals();
-    print(QStringLiteral("%1 listening on %2 (%3 recorded exchanges)")
+    // Which recordings of the file are played: every one.
+    print(QStringLiteral("%1 listening on %2 (%3 recorded exchanges; %4)")
               .arg(command, ListeningText(server))
-              .arg(device.ExchangeCount()));
+              .arg(device.ExchangeCount())
+              .arg(SegmentChoiceNote(p.positionalArguments().constFirst(), *transcript, 0)));
     const int code = QCoreApplication::exec();
     server.close();
     // Connections still open end here; their fallthrough exchanges are recorded as closed.

@@ -225,6 +225,7 @@ void SocketStream::Close() {
 }
 
 void SocketStream::Fail(int error) {
+    failureErrno_ = error;
     Close();
     const QString reason = ErrorText(error);
     QMetaObject::invokeMethod(

@@ -72,8 +72,8 @@ TranscriptStream::Item TranscriptStream::TooLong(std::size_t limit) {
         return Fail(1, "not a transcript: the first line is longer than " + SizeText(limit) +
                            ", where a header is a short line");
     }
-    std::string message = "the line is longer than " + SizeText(limit) +
-                          ", the longest this reader takes";
+    std::string message =
+        "the line is longer than " + SizeText(limit) + ", the longest this reader takes";
     if (!limits_.raiseHint.empty()) {
         message += " (" + limits_.raiseHint + ")";
     }
@@ -100,9 +100,9 @@ bool TranscriptStream::Refill(Item& failed) {
             std::max(needed, std::min(capacity_ * 2, limits_.maxLine + kChunk));
         void* bigger = std::realloc(buffer_.get(), grown);
         if (bigger == nullptr) {
-            failed = Fail(lineNo_ + 1, "out of memory: the line is longer than " +
-                                           SizeText(kept) + ", and a buffer of " +
-                                           SizeText(grown) + " could not be had");
+            failed =
+                Fail(lineNo_ + 1, "out of memory: the line is longer than " + SizeText(kept) +
+                                      ", and a buffer of " + SizeText(grown) + " could not be had");
             return false;
         }
         static_cast<void>(buffer_.release());
@@ -135,8 +135,8 @@ TranscriptStream::Item TranscriptStream::Next() {
     }
     for (;;) {
         const std::size_t limit = LimitOfNextLine();
-        const void* nl = scanned_ < end_ ? std::memchr(data_ + scanned_, '\n', end_ - scanned_)
-                                         : nullptr;
+        const void* nl =
+            scanned_ < end_ ? std::memchr(data_ + scanned_, '\n', end_ - scanned_) : nullptr;
         if (nl != nullptr) {
             const auto at = static_cast<std::size_t>(static_cast<const char*>(nl) - data_);
             const std::string_view line(data_ + begin_, at - begin_);

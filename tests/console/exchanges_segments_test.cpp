@@ -45,9 +45,9 @@ QString FileOf(const QTemporaryDir& dir, const std::vector<int>& counts) {
         const kyr::TranscriptHeader header{
             1, QStringLiteral("2026-12-25T2%1:00:00.000Z").arg(s).toStdString(),
             "kyr-console 0.0.25", QStringLiteral("dev%1:80").arg(s + 1).toStdString()};
-        writer.Open(path.toStdString(), header, error,
-                    s == 0 ? kyr::TranscriptWriter::Mode::Replace
-                           : kyr::TranscriptWriter::Mode::Append);
+        writer.Open(
+            path.toStdString(), header, error,
+            s == 0 ? kyr::TranscriptWriter::Mode::Replace : kyr::TranscriptWriter::Mode::Append);
         for (int i = 1; i <= counts[s]; ++i) {
             const QString text = QStringLiteral("e%1.%2").arg(s + 1).arg(i);
             writer.Append(Event(static_cast<std::uint64_t>(i), text.toStdString()));
@@ -86,7 +86,10 @@ void ExchangesSegmentsTest::everySegmentIsShownAndNamed() {
     };
     const auto check = [&](const Shown& shown) {
         QCOMPARE(table->model()->rowCount(), shown.rows);
-        QCOMPARE(table->model()->index(shown.rows - 1, kyr::ExchangesModel::kFirstLine).data().toString(),
+        QCOMPARE(table->model()
+                     ->index(shown.rows - 1, kyr::ExchangesModel::kFirstLine)
+                     .data()
+                     .toString(),
                  shown.lastEvent);
         QCOMPARE(window->windowTitle(), QStringLiteral("Exchanges \u2014 night.jsonl, ") +
                                             shown.where + QStringLiteral(" (kyr-console 0.0.25, ") +

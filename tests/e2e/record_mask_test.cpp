@@ -89,8 +89,8 @@ class RecordMaskTest : public QObject {
             }
         }
         QVERIFY(recorded.contains("POST /xmlrq"));
-        for (const QByteArray& form : {QByteArray("a55word"), Utf16("a55word", false),
-                                       Utf16("a55word", true)}) {
+        for (const QByteArray& form :
+             {QByteArray("a55word"), Utf16("a55word", false), Utf16("a55word", true)}) {
             QVERIFY(!recorded.contains(form));
             QVERIFY(!lines.contains(form));
         }

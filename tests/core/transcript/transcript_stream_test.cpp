@@ -111,8 +111,8 @@ TEST(TranscriptStream, ReadsAFileInPiecesLikeTheWholeFileReader) {
             perSegment.push_back(0);
             continue;
         }
-        const Record& expected = whole.transcript.segments[perSegment.size() - 1]
-                                     .records[perSegment.back()];
+        const Record& expected =
+            whole.transcript.segments[perSegment.size() - 1].records[perSegment.back()];
         ASSERT_EQ(s.Current().seq, expected.seq);
         ASSERT_EQ(s.Current().data, expected.data);
         ++perSegment.back();
@@ -188,7 +188,8 @@ TEST(TranscriptStream, ALongLineBeyondMemoryIsRefusedWithItsLine) {
     std::fclose(statm);
     ASSERT_EQ(got, 1);
     rlimit tight = old;
-    tight.rlim_cur = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (std::size_t{10} << 20);
+    tight.rlim_cur =
+        pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (std::size_t{10} << 20);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
     const TranscriptStream::Item item = s.Next();
     setrlimit(RLIMIT_AS, &old);
