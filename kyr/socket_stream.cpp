@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <QHostAddress>
 #include <QMetaObject>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +18,9 @@ void SetNoDelay(int fd) {
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
+
+// The most one Read takes from the kernel.
+constexpr qint64 kReadChunk = 64 * 1024;
 
 QString ErrorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -99,12 +103,14 @@ QByteArray SocketStream::Read(qint64 max) {
     if (fd_ < 0 || readEnded_ || !connected_ || max <= 0) {
         return {};
     }
-    QByteArray bytes(static_cast<qsizetype>(max), Qt::Uninitialized);
-    const ssize_t n = ::read(fd_, bytes.data(), static_cast<std::size_t>(max));
+    // Read into a buffer kept for it, then copy what came: a fresh buffer of
+    // the whole window for every read cost a page-mapped allocation each time.
+    thread_local char buffer[kReadChunk];
+    const std::size_t asked = static_cast<std::size_t>(std::min<qint64>(max, kReadChunk));
+    const ssize_t n = ::read(fd_, buffer, asked);
     if (n > 0) {
-        bytes.truncate(static_cast<qsizetype>(n));
-        drained_ = n < max;
-        return bytes;
+        drained_ = static_cast<std::size_t>(n) < asked;
+        return QByteArray(buffer, static_cast<qsizetype>(n));
     }
     drained_ = true;
     if (n == 0) {
