@@ -160,12 +160,18 @@ int RunServe(const QStringList& arguments) {
             auto* c = new ServeConnection(static_cast<int>(descriptor), ++connections, device,
                                           options->shared ? &sharedCursor : nullptr,
                                           options->settings, tally, print, &server);
-            QObject::connect(c, &QObject::destroyed, &acceptor, [&] {
-                acceptor.descriptorFreed();
-                if (--open == 0 && options->exitWhenDone) {
-                    QCoreApplication::quit();
-                }
-            });
+            // Told from the event loop: the descriptor closes with the
+            // connection's children, after this signal, and accepting anew
+            // inside a connection's destructor is best left alone.
+            QObject::connect(
+                c, &QObject::destroyed, &acceptor,
+                [&] {
+                    acceptor.descriptorFreed();
+                    if (--open == 0 && options->exitWhenDone) {
+                        QCoreApplication::quit();
+                    }
+                },
+                Qt::QueuedConnection);
         },
         print);
     acceptor.start();

@@ -127,12 +127,13 @@ QByteArray SocketStream::Read(qint64 max) {
 }
 
 void SocketStream::OnReadable() {
-    // Paused while the owner decides; on again only if it took all there was.
-    readNotifier_->setEnabled(false);
     drained_ = false;
     emit readyRead();
-    if (readNotifier_ && fd_ >= 0 && drained_ && !readEnded_) {
-        readNotifier_->setEnabled(true);
+    // The owner left bytes in the kernel: paused until it asks for more, or the
+    // notifier would fire again at once. Left on otherwise (turning it off and
+    // on for every read cost the event loop a wake-up each time).
+    if (readNotifier_ && fd_ >= 0 && !drained_ && !readEnded_) {
+        readNotifier_->setEnabled(false);
     }
 }
 
@@ -199,7 +200,8 @@ void SocketStream::OnWritable() {
         int error = 0;
         socklen_t length = sizeof error;
         ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length);
-        writeNotifier_.reset();
+        writeNotifier_->setEnabled(false);
+        writeNotifier_.release()->deleteLater();  // inside its own signal
         if (error != 0) {
             Fail(error);
             return;
@@ -220,8 +222,14 @@ void SocketStream::OnWritable() {
 }
 
 void SocketStream::Close() {
-    readNotifier_.reset();
-    writeNotifier_.reset();
+    // A notifier may be inside its own signal here (a failed read or write):
+    // it goes from the event loop, never under its own feet.
+    for (auto* notifier : {&readNotifier_, &writeNotifier_}) {
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            notifier->release()->deleteLater();
+        }
+    }
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
