@@ -1,6 +1,6 @@
 #include "kyr/run_printer.h"
 
-#include "link/rx_text.h"
+#include "text/visible_bytes.h"
 
 namespace kyr {
 namespace {
@@ -11,13 +11,10 @@ std::string Milliseconds(std::int64_t micros) {
     return text;
 }
 
-// One line whatever the plan or the device wrote: line ends become spaces.
+// One line whatever the plan or the device wrote: line ends and other bytes
+// that are not text shown as "\n", "\xNN" (the project's one way).
 std::string OneLine(std::string_view bytes) {
-    std::string text = DisplayTextForBytes(bytes);
-    for (char& c : text) {
-        c = c == '\n' || c == '\r' ? ' ' : c;
-    }
-    return text;
+    return VisibleBytes(bytes);
 }
 
 std::string CountsText(const RunCounts& c) {
@@ -68,8 +65,20 @@ void RunPrinter::Line(const std::string& device, const std::string& text) {
     line += text;
     line += '\n';
     const std::lock_guard<std::mutex> hold(m_lock);
+    if (m_status) {
+        std::fputs("\r\x1b[K", m_out);
+        m_status = false;
+    }
     std::fputs(line.c_str(), m_out);
     std::fflush(m_out);
+}
+
+void RunPrinter::Status(const std::string& text) {
+    const std::lock_guard<std::mutex> hold(m_lock);
+    // Back to the line's start, the text, the rest of the line erased.
+    std::fprintf(m_out, "\r%s\x1b[K", text.c_str());
+    std::fflush(m_out);
+    m_status = !text.empty();
 }
 
 void RunPrinter::Note(const std::string& text) {

@@ -11,6 +11,9 @@ AnswerWriter::AnswerWriter(QTcpSocket* socket, const FaultOptions& faults, Start
     : QObject(parent), m_socket(socket), m_faults(faults), m_started(std::move(started)) {}
 
 void AnswerWriter::enqueue(QByteArray answer, bool closeAfter) {
+    if (m_abandoned) {
+        return;
+    }
     m_queuedBytes += answer.size();
     m_queue.push_back({std::move(answer), closeAfter});
     if (!m_busy) {
@@ -30,7 +33,20 @@ void AnswerWriter::startNext() {
     }
 }
 
+void AnswerWriter::abandon() {
+    m_abandoned = true;
+    m_queue.clear();
+    m_pieces.clear();
+    m_queuedBytes = 0;
+    m_busy = false;
+}
+
 void AnswerWriter::begin() {
+    // A pause (--delay) may end after the peer has gone.
+    if (m_abandoned || m_socket->state() != QAbstractSocket::ConnectedState) {
+        abandon();
+        return;
+    }
     m_started(m_queue.front().answer);
     m_pieces = splitIntoPieces(m_queue.front().answer, m_faults.splitPieces);
     m_nextPiece = 0;
@@ -38,11 +54,19 @@ void AnswerWriter::begin() {
 }
 
 void AnswerWriter::writeNextPiece() {
-    const QByteArray& piece = m_pieces.at(m_nextPiece++);
+    if (m_abandoned || m_socket->state() != QAbstractSocket::ConnectedState) {
+        abandon();
+        return;
+    }
+    const QByteArray piece = m_pieces.at(m_nextPiece++);
     m_queuedBytes -= piece.size();
     m_socket->write(piece);
     // Pushed out now, so each piece leaves as its own segment.
     m_socket->flush();
+    // Writing may find the peer gone, and its signal abandon all at once.
+    if (m_abandoned) {
+        return;
+    }
     if (m_nextPiece < m_pieces.size()) {
         QTimer::singleShot(m_faults.splitDelayMs, this, &AnswerWriter::writeNextPiece);
     } else {

@@ -24,6 +24,9 @@ class AnswerWriter : public QObject {
 
     // `closeAfter`: end the connection once this answer is out.
     void enqueue(QByteArray answer, bool closeAfter);
+    // The peer is gone: every answer waiting is dropped, and nothing is
+    // written from now on (a pause or a piece still to come included).
+    void abandon();
 
     // Answers taken in but not yet handed to the kernel: those waiting here
     // and those in the socket's write buffer.
@@ -48,6 +51,7 @@ class AnswerWriter : public QObject {
     qsizetype m_nextPiece = 0;
     qint64 m_queuedBytes = 0;  // of the answers in m_queue not yet written to the socket
     bool m_busy = false;
+    bool m_abandoned = false;
 };
 
 }  // namespace kyr::sim

@@ -37,8 +37,10 @@ AnswerXml okAnswer(const QString& requestId) {
 }
 
 AnswerXml errorAnswer(const QString& requestId, const QString& reason) {
-    return answerShell(
+    AnswerXml answer = answerShell(
         requestId, QStringLiteral(" status=\"error\" reason=\"%1\"").arg(attributeValue(reason)));
+    answer.refusal = reason;
+    return answer;
 }
 
 AnswerXml loginAnswer(const QString& requestId, const QString& sid, const QString& managerId) {

@@ -11,6 +11,7 @@ struct AnswerXml {
     QByteArray start;    // the XML declaration line and the response start tag line
     QByteArray content;  // child element lines, if any
     QByteArray end;      // the response end tag line
+    QString refusal;  // an error answer's reason, for the operator's line; empty when told already
 
     QByteArray joined() const { return start + content + end; }
 };

@@ -3,6 +3,8 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
+#include "text/visible_bytes.h"
+
 namespace kyr::sim {
 namespace {
 
@@ -20,6 +22,13 @@ QString spliceLine(const ProgramRef& output, const Splice& splice) {
 
 }  // namespace
 
+void DeviceState::note(const QString& line) const {
+    const QByteArray bytes = line.toUtf8();
+    const std::string shown = kyr::VisibleBytes(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    m_report(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())));
+}
+
 DeviceState::DeviceState(Report report, std::size_t sessionLimit)
     : m_report(std::move(report)), m_sessionLimit(std::max<std::size_t>(sessionLimit, 1)) {}
 
@@ -35,16 +44,16 @@ Session DeviceState::openSession(const QString& user) {
     }
     m_sessions.insert(opened.sid, {opened.managerId, m_logins});
     m_byLogin.emplace(m_logins, opened.sid);
-    m_report(
+    note(
         QStringLiteral("login %1: session %2, manager %3").arg(user, opened.sid, opened.managerId));
     return opened;
 }
 
 void DeviceState::endOldestSession() {
     const auto oldest = m_byLogin.begin();
-    m_report(QStringLiteral("session %1 ended: %2 sessions open, the oldest goes")
-                 .arg(oldest->second)
-                 .arg(m_sessionLimit));
+    note(QStringLiteral("session %1 ended: %2 sessions open, the oldest goes")
+             .arg(oldest->second)
+             .arg(m_sessionLimit));
     m_sessions.remove(oldest->second);
     m_byLogin.erase(oldest);
 }
@@ -56,7 +65,7 @@ bool DeviceState::closeSession(const QString& sid) {
     }
     m_byLogin.erase(found->login);
     m_sessions.erase(found);
-    m_report(QStringLiteral("logout: session %1 ended").arg(sid));
+    note(QStringLiteral("logout: session %1 ended").arg(sid));
     return true;
 }
 
@@ -68,11 +77,22 @@ std::optional<Session> DeviceState::session(const QString& sid) const {
     return Session{sid, found->managerId};
 }
 
-void DeviceState::splice(const ProgramRef& output, const Splice& splice) {
+void DeviceState::splice(const ProgramRef& output, const Splice& asked,
+                         bool redundancyOnWrongOutput) {
+    Splice splice = asked;
+    const auto wrongOutput = m_lastOutput;
+    m_lastOutput = output;
+    if (redundancyOnWrongOutput && asked.redundant && wrongOutput && !(*wrongOutput == output)) {
+        splice.redundant.reset();
+        Splice misplaced = spliceOn(*wrongOutput).value_or(Splice{*asked.redundant, {}});
+        misplaced.redundant = asked.redundant;
+        m_splices.insert_or_assign(*wrongOutput, misplaced);
+        note(spliceLine(*wrongOutput, misplaced) + QStringLiteral(" (--redundancy-wrong-output)"));
+    }
     const auto before = spliceOn(output);
     m_splices.insert_or_assign(output, splice);
     const bool same = before && *before == splice;
-    m_report(spliceLine(output, splice) + (same ? QStringLiteral(" (unchanged)") : QString()));
+    note(spliceLine(output, splice) + (same ? QStringLiteral(" (unchanged)") : QString()));
 }
 
 std::optional<Splice> DeviceState::spliceOn(const ProgramRef& output) const {
@@ -86,8 +106,8 @@ std::optional<Splice> DeviceState::spliceOn(const ProgramRef& output) const {
 void DeviceState::setMuxOutput(const QString& line, const QString& mux, const QString& state) {
     const bool same = muxOutput(line, mux) == state;
     m_muxOutputs.insert(muxKey(line, mux), state);
-    m_report(QStringLiteral("mux %1 on %2: %3").arg(mux, line, state) +
-             (same ? QStringLiteral(" (unchanged)") : QString()));
+    note(QStringLiteral("mux %1 on %2: %3").arg(mux, line, state) +
+         (same ? QStringLiteral(" (unchanged)") : QString()));
 }
 
 QString DeviceState::muxOutput(const QString& line, const QString& mux) const {

@@ -57,14 +57,19 @@ class DeviceState {
     bool closeSession(const QString& sid);
     std::optional<Session> session(const QString& sid) const;
 
-    void splice(const ProgramRef& output, const Splice& splice);
+    // `redundancyOnWrongOutput` (a fault): the redundant input goes onto the
+    // output spliced before this one, the primary alone onto this one.
+    void splice(const ProgramRef& output, const Splice& splice,
+                bool redundancyOnWrongOutput = false);
     std::optional<Splice> spliceOn(const ProgramRef& output) const;
 
     void setMuxOutput(const QString& line, const QString& mux, const QString& state);
     QString muxOutput(const QString& line, const QString& mux) const;
 
-    // A line for the operator that changes nothing.
-    void note(const QString& line) const { m_report(line); }
+    // A line for the operator that changes nothing. Every line is shown by
+    // the one rule for bytes (kyr::VisibleBytes): a client's text in it, a
+    // user name with a line feed say, cannot make a line of its own.
+    void note(const QString& line) const;
 
   private:
     struct OpenSession {
@@ -80,6 +85,7 @@ class DeviceState {
     QHash<QString, OpenSession> m_sessions;  // by sid
     std::map<quint64, QString> m_byLogin;    // the sids, oldest first
     std::map<ProgramRef, Splice> m_splices;  // by output program
+    std::optional<ProgramRef> m_lastOutput;  // the output spliced last
     QHash<QString, QString> m_muxOutputs;    // by line and mux
 };
 

@@ -18,6 +18,10 @@ struct FaultOptions {
     bool badBytes = false;  // put bytes that are not UTF-8, and NULs, into every body
     qint64 bodyBytes = 0;   // pad every XML body to this many bytes; 0 no padding
     QuirkOptions quirks;    // firmware faults in what the answers say
+    // More firmware faults: the redundant input spliced onto the output
+    // spliced before, and no answer to a request that came in more reads.
+    bool redundancyOnWrongOutput = false;
+    int loseAnswerAfterPieces = 0;  // 0 never
 };
 
 }  // namespace kyr::sim

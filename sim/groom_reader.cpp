@@ -59,7 +59,7 @@ std::optional<ProgramRef> primaryInput(const XmlElement& progGroom) {
 
 }  // namespace
 
-AnswerXml answerGroom(const XmlElement& request, DeviceState& state) {
+AnswerXml answerGroom(const XmlElement& request, DeviceState& state, bool redundancyOnWrongOutput) {
     const auto id = request.attributeOr(QStringLiteral("id"));
     const auto* path = request.child(QStringLiteral("path"));
     const auto* actionDefs = request.child(QStringLiteral("action-defs"));
@@ -89,7 +89,7 @@ AnswerXml answerGroom(const XmlElement& request, DeviceState& state) {
     if (const auto problem = firstEmptyId(ids)) {
         return errorAnswer(id, *problem);
     }
-    state.splice(output, Splice{*input, redundant});
+    state.splice(output, Splice{*input, redundant}, redundancyOnWrongOutput);
     return okAnswer(id);
 }
 

@@ -10,6 +10,8 @@ namespace kyr::sim {
 // and optionally a redundant one, onto an output program. It needs an open
 // session, the protocol version of the dialect its start tags are written in,
 // and every id it names.
-AnswerXml answerGroom(const XmlElement& request, DeviceState& state);
+// `redundancyOnWrongOutput` (--redundancy-wrong-output): the redundant input
+// goes onto the output spliced before.
+AnswerXml answerGroom(const XmlElement& request, DeviceState& state, bool redundancyOnWrongOutput);
 
 }  // namespace kyr::sim

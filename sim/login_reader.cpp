@@ -28,7 +28,9 @@ AnswerXml answerLogin(const XmlElement& request, DeviceState& state, const Crede
     if (name != accepted.user ||
         user->attributeOr(QStringLiteral("password")) != accepted.password) {
         state.note(QStringLiteral("login refused for user %1").arg(name));
-        return errorAnswer(id, QStringLiteral("wrong user name or password"));
+        AnswerXml refused = errorAnswer(id, QStringLiteral("wrong user name or password"));
+        refused.refusal.clear();  // its line is the one above
+        return refused;
     }
     const auto session = state.openSession(name);
     return loginAnswer(id, session.sid, session.managerId);

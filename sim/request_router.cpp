@@ -41,7 +41,7 @@ std::optional<AnswerXml> route(const XmlElement& root, DeviceState& state,
         return answerLogout(root, state);
     }
     if (is(root, QLatin1String("add"), QLatin1String("groom"))) {
-        auto answer = answerGroom(root, state);
+        auto answer = answerGroom(root, state, settings.redundancyOnWrongOutput);
         if (settings.silentGroom) {
             state.note(QStringLiteral("groom %1 left unanswered").arg(id));
             return std::nullopt;

@@ -12,8 +12,9 @@ namespace kyr::sim {
 
 struct RouterSettings {
     Credentials accepted;
-    bool silentGroom = false;          // groom requests take effect but get no answer
-    FirmwareQuirks* quirks = nullptr;  // when set, the faults it was given bend the answers
+    bool silentGroom = false;              // groom requests take effect but get no answer
+    FirmwareQuirks* quirks = nullptr;      // when set, the faults it was given bend the answers
+    bool redundancyOnWrongOutput = false;  // --redundancy-wrong-output
 };
 
 // The answer to one well-formed request body, chosen by the request's command

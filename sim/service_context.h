@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/answer_budget.h"
 #include "sim/device_state.h"
 #include "sim/exchange_log.h"
 #include "sim/fault_options.h"
@@ -14,6 +15,7 @@ struct ServiceContext {
     ExchangeLog& log;
     RouterSettings router;
     FaultOptions faults;
+    AnswerBudget& budget;
 };
 
 }  // namespace kyr::sim

@@ -63,6 +63,14 @@ struct Flags {
         QStringLiteral("logout-kept-during-sweep"),
         QStringLiteral("Answer a logout that comes right after a groom \"ok\" but keep its "
                        "session open.")};
+    QCommandLineOption redundancyWrongOutput{
+        QStringLiteral("redundancy-wrong-output"),
+        QStringLiteral("Splice a groom's redundant input onto the output spliced before it "
+                       "instead of its own.")};
+    QCommandLineOption loseAnswer{
+        QStringLiteral("lose-answer-after-pieces"),
+        QStringLiteral("Carry out, but never answer, a request that came in more than K reads."),
+        QStringLiteral("k")};
 };
 
 CommandLine failure(const QString& message) {
@@ -143,6 +151,7 @@ std::variant<SimOptions, QString> readOptions(const QCommandLineParser& parser, 
     faults.badBytes = parser.isSet(flags.badBytes);
     faults.quirks.muxEchoesPreviousId = parser.isSet(flags.muxEchoesPrevious);
     faults.quirks.logoutKeptDuringSweep = parser.isSet(flags.logoutKept);
+    faults.redundancyOnWrongOutput = parser.isSet(flags.redundancyWrongOutput);
     constexpr qint64 kHour = 3600 * 1000;
     const auto problem = readNumbers(
         parser,
@@ -155,6 +164,8 @@ std::variant<SimOptions, QString> readOptions(const QCommandLineParser& parser, 
             {flags.bodyBytes, 0, 1LL << 30, [&](qint64 v) { faults.bodyBytes = v; }},
             {flags.forgetSession, 1, 1 << 30,
              [&](qint64 v) { faults.quirks.forgetSessionAfterGrooms = int(v); }},
+            {flags.loseAnswer, 1, 1 << 30,
+             [&](qint64 v) { faults.loseAnswerAfterPieces = int(v); }},
         });
     if (problem) {
         return *problem;
@@ -179,7 +190,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& passwo
     parser.addOptions({flags.listen, flags.port, flags.user, flags.log, flags.split,
                        flags.splitDelay, flags.pair, flags.delay, flags.silentGroom,
                        flags.closeAfter, flags.badBytes, flags.bodyBytes, flags.forgetSession,
-                       flags.muxEchoesPrevious, flags.logoutKept});
+                       flags.muxEchoesPrevious, flags.logoutKept, flags.redundancyWrongOutput,
+                       flags.loseAnswer});
     if (!parser.parse(arguments)) {
         if (parser.unknownOptionNames().contains(QStringLiteral("password"))) {
             return failure(QStringLiteral("no --password: put the password in KYR_PASSWORD"));

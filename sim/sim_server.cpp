@@ -35,8 +35,9 @@ SimServer::SimServer(const SimOptions& options, DeviceState::Report report, QObj
       m_quirks(options.faults.quirks),
       m_context{m_state, m_log,
                 RouterSettings{options.accepted, options.faults.silentGroom,
-                               options.faults.quirks.any() ? &m_quirks : nullptr},
-                options.faults},
+                               options.faults.quirks.any() ? &m_quirks : nullptr,
+                               options.faults.redundancyOnWrongOutput},
+                options.faults, m_budget},
       m_acceptor(
           m_server, [this](qintptr descriptor) { takeConnection(descriptor); },
           [this](const QString& line) { m_state.note(line); }),
@@ -85,7 +86,7 @@ void SimServer::serveConnection(int descriptor, const QString& peer) {
     socket->setSocketDescriptor(descriptor);
     // Told once the socket's descriptor is closed, which its destructor does.
     connect(socket, &QObject::destroyed, &m_acceptor, &ConnectionAcceptor::descriptorFreed);
-    new SimConnection(socket, peer, m_context, this);
+    new SimConnection(socket, peer, m_context, &m_connections);
 }
 
 void SimServer::closedUnheard(const QString& peer) {

@@ -36,10 +36,14 @@ class SimServer : public QObject {
     DeviceState m_state;
     FirmwareQuirks m_quirks;
     ExchangeLog m_log;
+    AnswerBudget m_budget;
     ServiceContext m_context;
     QTcpServer m_server;
     ConnectionAcceptor m_acceptor;
     IdleParking m_parking;
+    // The parent of every connection; a member after the budget, so the
+    // connections (which give their bytes back to it) go before it does.
+    QObject m_connections;
 };
 
 }  // namespace kyr::sim

@@ -1,5 +1,7 @@
 #include "transcript/mask_view.h"
 
+#include <string_view>
+
 #include "transcript/xml_encoding_names.h"
 
 namespace kyr {
@@ -7,6 +9,21 @@ namespace {
 
 // A value longer than this is masked but not kept for finding it in answers.
 constexpr std::size_t kLongestKeptSecret = 1024;
+
+// Text as a shift register of its bytes, the last one lowest.
+constexpr std::uint64_t Packed(std::string_view text) {
+    std::uint64_t packed = 0;
+    for (const char c : text) {
+        packed = (packed << 8) | static_cast<unsigned char>(c);
+    }
+    return packed;
+}
+
+constexpr std::uint64_t kPassword = Packed("password");
+constexpr std::uint64_t kEncoding = Packed("encoding");
+constexpr std::uint64_t kXmlStart = Packed("<?xml");
+constexpr std::uint64_t kDeclarationEnd = Packed("?>");
+constexpr std::uint64_t kFiveBytes = 0xFF'FFFF'FFFFULL;
 
 bool IsBlank(std::uint32_t c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -69,6 +86,36 @@ void MaskView::Take(std::uint64_t at, unsigned char byte, MaskMarks& marks) {
     fill_ = 0;
 }
 
+void MaskView::TakeAll(std::uint64_t at, std::string_view bytes, bool noZeroByte,
+                       MaskMarks& marks) {
+    std::size_t i = 0;
+    const auto width = static_cast<std::uint64_t>(width_);
+    if (width_ > 1 && noZeroByte && bytes.size() > 4 * width) {
+        // A unit begun before these bytes ends within the first ones.
+        for (; i < 2 * width; ++i) {
+            Take(at + i, static_cast<unsigned char>(bytes[i]), marks);
+        }
+        const bool quiet = state_ == State::Text || state_ == State::AfterName;
+        if (quiet) {
+            // Every unit from here holds no 0 byte: none is a name, blank,
+            // '=' or quote character, so each only ends a name. The view
+            // goes on at the first unit start among the last few bytes.
+            const std::uint64_t end = at + bytes.size();
+            std::uint64_t next = end - 2 * width;
+            next += (width - (next - static_cast<std::uint64_t>(alignment_)) % width) % width;
+            state_ = State::Text;
+            token_ = 0;
+            tokenLength_ = 0;
+            recent_ = 0;
+            fill_ = 0;
+            i = static_cast<std::size_t>(next - at);
+        }
+    }
+    for (; i < bytes.size(); ++i) {
+        Take(at + i, static_cast<unsigned char>(bytes[i]), marks);
+    }
+}
+
 void MaskView::MaskUnit(MaskMarks& marks, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         marks.Mask(unitStart_ + static_cast<std::uint64_t>(i), StarByte(width_, bigEndian_, i));
@@ -89,21 +136,18 @@ bool MaskView::HoldsFrom(std::uint64_t* from) const {
 }
 
 bool MaskView::PasswordName() const {
-    return token_.size() == 8 && token_ == "password";
+    return tokenLength_ >= 8 && token_ == kPassword;
 }
 
 bool MaskView::EncodingName() const {
-    return tokenLength_ == 8 && token_ == "encoding";
+    return tokenLength_ == 8 && token_ == kEncoding;
 }
 
 void MaskView::NoteRecent(std::uint32_t c) {
-    recent_ += c < 0x80 ? static_cast<char>(c) : '\0';
-    if (recent_.size() > 5) {
-        recent_.erase(0, recent_.size() - 5);
-    }
-    if (recent_ == "<?xml") {
+    recent_ = ((recent_ << 8) | (c < 0x80 ? c : 0)) & kFiveBytes;
+    if (recent_ == kXmlStart) {
         inDeclaration_ = true;
-    } else if (recent_.size() >= 2 && recent_.compare(recent_.size() - 2, 2, "?>") == 0) {
+    } else if ((recent_ & 0xFFFF) == kDeclarationEnd) {
         inDeclaration_ = false;
     }
 }
@@ -146,7 +190,7 @@ bool MaskView::Step(std::uint32_t c) {
                 state_ = State::AfterEquals;
                 return false;
             }
-            token_.clear();
+            token_ = 0;
             tokenLength_ = 0;
             state_ = State::Text;
             return TextStep(c);
@@ -174,7 +218,7 @@ bool MaskView::AfterEqualsStep(std::uint32_t c) {
         state_ = State::EncodingValue;
         return false;
     }
-    token_.clear();
+    token_ = 0;
     tokenLength_ = 0;
     state_ = State::Text;
     return quote ? false : TextStep(c);
@@ -183,11 +227,8 @@ bool MaskView::AfterEqualsStep(std::uint32_t c) {
 bool MaskView::TextStep(std::uint32_t c) {
     NoteRecent(c);
     if (IsNameChar(c)) {
-        token_ += Lower(c);
+        token_ = (token_ << 8) | static_cast<unsigned char>(Lower(c));
         ++tokenLength_;
-        if (token_.size() > 8) {
-            token_.erase(0, 1);
-        }
         return false;
     }
     if (tokenLength_ > 0 && IsBlank(c)) {
@@ -198,7 +239,7 @@ bool MaskView::TextStep(std::uint32_t c) {
         state_ = State::AfterEquals;
         return false;
     }
-    token_.clear();
+    token_ = 0;
     tokenLength_ = 0;
     return false;
 }
@@ -219,9 +260,9 @@ void MaskView::Boundary(MaskMarks& marks) {
         return;
     }
     state_ = State::Text;
-    token_.clear();
+    token_ = 0;
     tokenLength_ = 0;
-    recent_.clear();
+    recent_ = 0;
     inDeclaration_ = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kyr {
@@ -39,6 +40,10 @@ class MaskView {
 
     // The byte at stream offset `at`; offsets come one after another.
     void Take(std::uint64_t at, unsigned char byte, MaskMarks& marks);
+    // The bytes from stream offset `at` on; `noZeroByte` says that none of
+    // them is 0, so a view of 2- or 4-byte units sees no character below
+    // 0x80 in them and can step over most of them at once.
+    void TakeAll(std::uint64_t at, std::string_view bytes, bool noZeroByte, MaskMarks& marks);
 
     // True, with the offset, when the unit begun but not ended may still be
     // masked: bytes from there on must not be given out yet.
@@ -75,9 +80,11 @@ class MaskView {
     std::uint64_t unitStart_ = 0;
     int fill_ = 0;
     unsigned char unit_[4] = {};
-    std::string token_;  // the last name characters, lower case, at most 8
+    // The last 8 name characters in lower case, one byte each (a shift
+    // register, since every byte of the stream passes here in every view).
+    std::uint64_t token_ = 0;
     std::size_t tokenLength_ = 0;
-    std::string recent_;  // the last five characters, to see "<?xml"
+    std::uint64_t recent_ = 0;  // the last five characters, to see "<?xml" and "?>"
     bool inDeclaration_ = false;
     std::string encoding_;  // a declared encoding name being read
     std::string secret_;    // the password value being read, as sent

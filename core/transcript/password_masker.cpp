@@ -58,8 +58,8 @@ PasswordMasker::PasswordMasker() {
 }
 
 std::string PasswordMasker::Feed(std::string_view bytes) {
-    for (const char c : bytes) {
-        TakeByte(static_cast<unsigned char>(c));
+    while (!bytes.empty()) {
+        bytes.remove_prefix(TakeSegment(bytes));
     }
     std::uint64_t upTo = at_;
     for (const MaskView& view : views_) {
@@ -88,40 +88,65 @@ std::vector<SentSecret> PasswordMasker::TakeSecrets() {
     return all;
 }
 
-void PasswordMasker::TakeByte(unsigned char byte) {
-    marks_.bytes += static_cast<char>(byte);
-    marks_.masked.push_back(false);
+// The bytes up to the next end of a head or body (or all of them), read by
+// every view; then the message's end, if one came. Returns their count.
+std::size_t PasswordMasker::TakeSegment(std::string_view bytes) {
+    enum class End { None, Head, HeadTooLong, Body } end = End::None;
+    std::size_t n = bytes.size();
+    if (framingLost_) {
+        // The views read on without ends.
+    } else if (inBody_) {
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(bodyLeft_, n));
+        bodyLeft_ -= n;
+        end = bodyLeft_ == 0 ? End::Body : End::None;
+    } else {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            head_ += bytes[i];
+            if (head_.size() > HttpStreamFramer::kMaxHead) {
+                n = i + 1;
+                end = End::HeadTooLong;
+                break;
+            }
+            if (head_.size() >= kEndOfHead.size() &&
+                head_.compare(head_.size() - kEndOfHead.size(), kEndOfHead.size(), kEndOfHead) ==
+                    0) {
+                n = i + 1;
+                end = End::Head;
+                break;
+            }
+        }
+    }
+    const std::string_view segment = bytes.substr(0, n);
+    marks_.bytes.append(segment);
+    marks_.masked.resize(marks_.masked.size() + n, false);
+    const bool noZeroByte = segment.find('\0') == std::string_view::npos;
     for (MaskView& view : views_) {
-        view.Take(at_, byte, marks_);
+        view.TakeAll(at_, segment, noZeroByte, marks_);
     }
     if (inBody_ && bodyOpaque_) {
-        marks_.Mask(at_, '*');
+        for (std::size_t i = 0; i < n; ++i) {
+            marks_.Mask(at_ + i, '*');
+        }
     }
-    ++at_;
-    if (framingLost_) {
-        return;
+    at_ += n;
+    switch (end) {
+        case End::Body:
+            inBody_ = false;
+            bodyOpaque_ = false;
+            Boundary();
+            break;
+        case End::Head:
+            EndHead();
+            break;
+        case End::HeadTooLong:
+            // Not HTTP, or a head no device takes.
+            framingLost_ = true;
+            head_.clear();
+            break;
+        case End::None:
+            break;
     }
-    if (!inBody_) {
-        HeadByte(byte);
-    } else if (--bodyLeft_ == 0) {
-        inBody_ = false;
-        bodyOpaque_ = false;
-        Boundary();
-    }
-}
-
-void PasswordMasker::HeadByte(unsigned char byte) {
-    head_ += static_cast<char>(byte);
-    if (head_.size() > HttpStreamFramer::kMaxHead) {
-        // Not HTTP, or a head no device takes: the views read on without ends.
-        framingLost_ = true;
-        head_.clear();
-        return;
-    }
-    if (head_.size() >= kEndOfHead.size() &&
-        head_.compare(head_.size() - kEndOfHead.size(), kEndOfHead.size(), kEndOfHead) == 0) {
-        EndHead();
-    }
+    return n;
 }
 
 void PasswordMasker::EndHead() {

@@ -55,8 +55,7 @@ class PasswordMasker {
   private:
     friend MaskedMessage MaskPasswordValues(std::string_view message);
 
-    void TakeByte(unsigned char byte);
-    void HeadByte(unsigned char byte);
+    std::size_t TakeSegment(std::string_view bytes);
     void EndHead();
     void Boundary();
     std::string GiveOut(std::uint64_t upTo);

@@ -70,8 +70,12 @@ constexpr int kLongPatience = 4 * kPatience;
 constexpr qsizetype kHugeBody = 50 * 1024 * 1024;
 constexpr int kBurstAnswers = 10000;
 constexpr int kStormRounds = 1000;
-// Memory may grow this much over a case and still count as "back near the start".
-constexpr qint64 kMemoryMarginKiB = 64 * 1024;
+// Memory may grow this much over a case and still count as "back near the
+// start": each row has its own bound, so a leak in a small case cannot hide
+// in the room the 50 MB answer needs (it stays in the session's store, as
+// the Exchanges window shows it). The small cases grew 2.5 to 4.7 MB.
+constexpr qint64 kSmallCaseGrowthKiB = 16 * 1024;
+constexpr qint64 kHugeCaseGrowthKiB = 64 * 1024;
 
 const QString kStat = QStringLiteral("lblStat");
 const QString kClosed = QStringLiteral("Closed");
@@ -530,30 +534,36 @@ void FaultCampaignTest::consoleSurvivesTheFault_data() {
     QTest::addColumn<int>("tcpErrorBoxes");   // "TCP ERROR" boxes shown
     QTest::addColumn<int>("fewestRequests");  // requests the device took in,
     QTest::addColumn<int>("mostRequests");    //   all caused by the operator
+    QTest::addColumn<qint64>("growthKiB");    // the most memory may grow over the case
 
-    QTest::newRow("connection refused")
-        << Fault::Refused << QByteArray() << QString() << kClosed << false << 1 << -1 << -1;
+    QTest::newRow("connection refused") << Fault::Refused << QByteArray() << QString() << kClosed
+                                        << false << 1 << -1 << -1 << kSmallCaseGrowthKiB;
     QTest::newRow("device closes mid-sweep")
-        << Fault::ClosedMidSweep << QByteArray() << QString() << kClosed << false << 0 << 3 << 3;
+        << Fault::ClosedMidSweep << QByteArray() << QString() << kClosed << false << 0 << 3 << 3
+        << kSmallCaseGrowthKiB;
     QTest::newRow("answer dripped a byte every 10 ms")
-        << Fault::Dripped << QByteArray() << QString() << kConnected << true << 0 << 1 << 1;
+        << Fault::Dripped << QByteArray() << QString() << kConnected << true << 0 << 1 << 1
+        << kSmallCaseGrowthKiB;
     QTest::newRow("50 MB answer") << Fault::Huge << QByteArray() << QString() << kConnected << true
-                                  << 0 << 1 << 1;
+                                  << 0 << 1 << 1 << kHugeCaseGrowthKiB;
     QTest::newRow("simulator's bad bytes")
-        << Fault::SimBadBytes << QByteArray() << QString() << kConnected << true << 0 << 3 << 3;
+        << Fault::SimBadBytes << QByteArray() << QString() << kConnected << true << 0 << 3 << 3
+        << kSmallCaseGrowthKiB;
     QTest::newRow("every byte value and broken UTF-8")
         << Fault::RawBytes << EveryByteAndBrokenUtf8() << LatinOneRun(0xA0, 0xFF) << kConnected
-        << true << 0 << 2 << 2;
+        << true << 0 << 2 << 2 << kSmallCaseGrowthKiB;
     QTest::newRow("NUL and control bytes in UTF-8")
         << Fault::RawBytes << ControlsInUtf8() << QString::fromUtf8(kAccented) << kConnected << true
-        << 0 << 2 << 2;
+        << 0 << 2 << 2 << kSmallCaseGrowthKiB;
     QTest::newRow("10,000 answers in a burst")
-        << Fault::Burst << QByteArray() << QString() << kConnected << true << 0 << 2 << 3;
+        << Fault::Burst << QByteArray() << QString() << kConnected << true << 0 << 2 << 3
+        << kSmallCaseGrowthKiB;
     QTest::newRow("device never answers a splice")
-        << Fault::Silent << QByteArray() << QString() << kConnected << true << 0 << 2 << 2;
+        << Fault::Silent << QByteArray() << QString() << kConnected << true << 0 << 2 << 2
+        << kSmallCaseGrowthKiB;
     QTest::newRow("Connect and Close pressed 1,000 times")
         << Fault::ConnectCloseStorm << QByteArray() << QString() << kConnected << true << 0 << 0
-        << 0;
+        << 0 << kSmallCaseGrowthKiB;
 }
 
 void FaultCampaignTest::consoleSurvivesTheFault() {
@@ -565,6 +575,7 @@ void FaultCampaignTest::consoleSurvivesTheFault() {
     QFETCH(int, tcpErrorBoxes);
     QFETCH(int, fewestRequests);
     QFETCH(int, mostRequests);
+    QFETCH(qint64, growthKiB);
 
 #ifdef Q_OS_LINUX
     const qint64 residentBefore = ResidentKiB();
@@ -656,11 +667,12 @@ void FaultCampaignTest::consoleSurvivesTheFault() {
           static_cast<long long>(residentAfter),
           static_cast<long long>(residentAfter - residentBefore));
     QVERIFY(residentBefore > 0 && residentAfter > 0);
-    QVERIFY2(residentAfter <= residentBefore + kMemoryMarginKiB,
+    QVERIFY2(residentAfter <= residentBefore + growthKiB,
              qPrintable(QStringLiteral("grew by %1 kB").arg(residentAfter - residentBefore)));
 #elif defined(Q_OS_LINUX)
     // A sanitizer build holds freed blocks in quarantine, so its resident size
     // says nothing about the console; leaks are the leak checker's to report.
+    Q_UNUSED(growthKiB)
     qInfo("VmRSS %lld kB before, %lld kB after (sanitizer build: not compared)",
           static_cast<long long>(residentBefore), static_cast<long long>(ResidentKiB()));
 #endif

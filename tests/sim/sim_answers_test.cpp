@@ -318,6 +318,42 @@ class SimAnswersTest : public QObject {
         QCOMPARE(reasonOf(*answer), QByteArray("unsupported command and category"));
     }
 
+    void refusedRequestsAreTold_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("logout of no session")
+            << logoutBody("x") << QStringLiteral("remove/login G1004 from PEER: unknown session");
+        QTest::newRow("unsupported command")
+            << replaced(logoutBody("x"), "command=\"remove\"", "command=\"frobnicate\"")
+            << QStringLiteral("frobnicate/login G1004 from PEER: unsupported command and category");
+        QTest::newRow("groom without a session")
+            << groomBody(Groom{}) << QStringLiteral("add/groom G1002 from PEER: unknown session");
+    }
+
+    void refusedRequestsAreTold() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, line);
+        QVERIFY(send(body));
+        const QString told = m_sim->waitForLine(QStringLiteral("refused "));
+        static const QRegularExpression peer(QStringLiteral("127\\.0\\.0\\.1:\\d+"));
+        QCOMPARE(QString(told).replace(peer, QStringLiteral("PEER")),
+                 QStringLiteral("refused ") + line);
+    }
+
+    // A user name or id with a line feed (sent as &#xA;) shows as \n on its
+    // own line: it cannot make a line that looks like the simulator's.
+    void clientTextCannotForgeALine() {
+        const QByteArray forged = "x&#xA;login Admin: session 1-00000000, manager M-1";
+        QVERIFY(send(loginBody(forged, "se cret")));
+        QCOMPARE(m_sim->waitForLine(QStringLiteral("login refused")),
+                 QStringLiteral("login refused for user x\\nlogin Admin: session 1-00000000, "
+                                "manager M-1"));
+        QVERIFY(send(replaced(logoutBody("x"), "\"G1004\"", "\"G&#xD;&#xA;kyr-sim listening\"")));
+        QVERIFY(
+            m_sim->waitForLine(QStringLiteral("refused "))
+                .startsWith(QStringLiteral("refused remove/login G\\r\\nkyr-sim listening from ")));
+    }
+
   private:
     std::optional<HttpAnswer> send(const QByteArray& body) {
         return exchange(*m_client, m_sim->port(), body);

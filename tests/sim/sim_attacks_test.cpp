@@ -50,6 +50,7 @@ class RawClient {
     ~RawClient() { ::close(m_fd); }
 
     bool connected() const { return m_connected; }
+    int descriptor() const { return m_fd; }
 
     // Sends `bytes` over and over until `total` bytes are out or the peer
     // takes nothing for `stallMs`; the bytes sent.
@@ -98,6 +99,9 @@ class RawClient {
     int m_fd;
     bool m_connected = false;
 };
+
+// Answered 400 and told on no line.
+const QByteArray kNotXml = "<a b";
 
 QByteArray elementWithAttributes(int count) {
     QByteArray tag = "<?xml version=\"1.0\"?><request";
@@ -161,9 +165,9 @@ class SimAttacksTest : public QObject {
         QVERIFY(sim);
         RawClient client(sim->port());
         QVERIFY(client.connected());
-        // A logout of no session: answered, but no line on stdout, which this
-        // test does not read while it sends.
-        const QByteArray request = frameRequest(logoutBody("none"), sim->port());
+        // A body that is not XML: answered 400, but no line on stdout, which
+        // this test does not read while it sends.
+        const QByteArray request = frameRequest(kNotXml, sim->port());
         constexpr qint64 kOffered = 64LL << 20;
         const qint64 sent = client.sendUntilStalled(request, kOffered, 2000);
         QVERIFY2(sent < kOffered, "the simulator took every request without sending its answers");
@@ -174,9 +178,48 @@ class SimAttacksTest : public QObject {
         const auto answers = client.readAnswers(whole);
         QCOMPARE(answers.size(), whole);
         for (const auto& answer : answers) {
-            QCOMPARE(answer.statusLine, QByteArray("HTTP/1.1 200 OK"));
-            QCOMPARE(QuotedValueAfter(answer.body, "response id="), QByteArray("G1004"));
+            QCOMPARE(answer.statusLine, QByteArray("HTTP/1.1 400 Bad Request"));
         }
+    }
+
+    // 100 clients each pipeline requests without reading an answer until the
+    // simulator stops taking them, then close: its unsent answers stay within
+    // one bound over all of them (not 1 MiB each), it never writes to a
+    // closed socket (Qt would say "device not open" on stderr for each try),
+    // and a fresh login is answered.
+    void manyClientsThatReadNothingAndCloseStayWithinOneBound() {
+        // Answers of 64 KiB, so 100 connections at 1 MiB each would be 100 MiB.
+        SimProcess* sim = startSim({QStringLiteral("--body-bytes"), QStringLiteral("65536")});
+        QVERIFY(sim);
+        const QByteArray request = frameRequest(logoutBody("none"), sim->port());
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int index = 0; index < 100; ++index) {
+            clients.push_back(std::make_unique<RawClient>(sim->port()));
+            QVERIFY(clients.back()->connected());
+        }
+        // All at once, until none of them gets a byte in for a while.
+        std::vector<pollfd> writable;
+        for (const auto& client : clients) {
+            writable.push_back({client->descriptor(), POLLOUT, 0});
+        }
+        while (::poll(writable.data(), writable.size(), 300) > 0) {
+            // The simulator's lines (each refusal has one) are read meanwhile.
+            QCoreApplication::processEvents();
+            for (const pollfd& p : writable) {
+                if ((p.revents & POLLOUT) != 0) {
+                    ::send(p.fd, request.constData(), static_cast<std::size_t>(request.size()),
+                           MSG_DONTWAIT | MSG_NOSIGNAL);
+                }
+            }
+        }
+        const qint64 peakKiB = sim->memoryKiB("VmHWM");
+        clients.clear();
+        SimClient fresh;
+        QVERIFY(fresh.connectTo(sim->port()));
+        QVERIFY(!login(fresh, sim->port()).sid.isEmpty());
+        QVERIFY2(sim->isHealthy(), "stderr has lines, or it ended");
+        // Seen: 92 MB with the overall bound, 502 MB with only one per connection.
+        QVERIFY2(kSanitized || peakKiB < 200 * 1024, qPrintable(QString::number(peakKiB)));
     }
 
     void atTheDescriptorLimitItWaitsIdle() {
