@@ -1,5 +1,6 @@
 #include "kyr/proxy_connection.h"
 
+#include <cerrno>
 #include <string_view>
 
 #include "transcript/iso_time.h"
@@ -25,18 +26,12 @@ ProxyConnection::ProxyConnection(int clientDescriptor, const HostPort& device,
       print_(print),
       reporter_(conn_, std::move(print)) {
     recorder_.Event(conn_, kEventConnect);
-    device_ = SocketStream::ConnectTo(device, this);
     connect(client_, &SocketStream::readyRead, this, &ProxyConnection::PumpToDevice);
-    connect(device_, &SocketStream::bytesWritten, this, &ProxyConnection::PumpToDevice);
-    connect(device_, &SocketStream::readyRead, this, &ProxyConnection::PumpToClient);
     connect(client_, &SocketStream::bytesWritten, this, &ProxyConnection::PumpToClient);
-    connect(device_, &SocketStream::connected, this, &ProxyConnection::OnDeviceConnected);
-    connect(device_, &SocketStream::failed, this, &ProxyConnection::OnDeviceFailed);
     connect(client_, &SocketStream::failed, this, &ProxyConnection::OnClientFailed);
-    connect(device_, &SocketStream::readEnded, this, &ProxyConnection::OnDeviceEnded);
     connect(client_, &SocketStream::readEnded, this, &ProxyConnection::OnClientEnded);
     connect(client_, &SocketStream::bytesWritten, this, &ProxyConnection::EndIfDone);
-    connect(device_, &SocketStream::bytesWritten, this, &ProxyConnection::EndIfDone);
+    ConnectDevice();
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, [this] {
         OnDeviceFailed(QStringLiteral("no connection within %1 s").arg(kConnectTimeoutMs / 1000));
@@ -46,10 +41,23 @@ ProxyConnection::ProxyConnection(int clientDescriptor, const HostPort& device,
 
 ProxyConnection::~ProxyConnection() = default;
 
+void ProxyConnection::ConnectDevice() {
+    device_ = SocketStream::ConnectTo(deviceAddress_, this);
+    connect(device_, &SocketStream::bytesWritten, this, &ProxyConnection::PumpToDevice);
+    connect(device_, &SocketStream::readyRead, this, &ProxyConnection::PumpToClient);
+    connect(device_, &SocketStream::connected, this, &ProxyConnection::OnDeviceConnected);
+    connect(device_, &SocketStream::failed, this, &ProxyConnection::OnDeviceFailed);
+    connect(device_, &SocketStream::readEnded, this, &ProxyConnection::OnDeviceEnded);
+    connect(device_, &SocketStream::bytesWritten, this, &ProxyConnection::EndIfDone);
+}
+
 void ProxyConnection::OnDeviceConnected() {
     connectTimer_.stop();
     recorder_.Event(conn_, kEventConnected);
     PumpToDevice();  // what the client sent meanwhile
+    if (client_->AtEnd()) {
+        device_->ShutdownWrite();
+    }
 }
 
 void ProxyConnection::PumpToDevice() {
@@ -107,8 +115,20 @@ void ProxyConnection::OnDeviceFailed(const QString& reason) {
     if (done_) {
         return;
     }
-    connectTimer_.stop();
+    const int error = device_->FailureErrno();
     const bool reached = device_->IsConnected();
+    // No descriptor for the device's side yet: one frees as other connections end.
+    if (!reached && (error == EMFILE || error == ENFILE) && connectTimer_.isActive()) {
+        // The failed stream stays until then: closed, it takes and sends nothing.
+        QTimer::singleShot(kRetryMs, this, [this, failed = device_] {
+            if (!done_) {
+                failed->deleteLater();
+                ConnectDevice();
+            }
+        });
+        return;
+    }
+    connectTimer_.stop();
     recorder_.Event(conn_, std::string(kEventErrorPrefix) + reason.toStdString());
     print_(QStringLiteral("conn %1: the device at %2 %3: %4")
                .arg(conn_)
@@ -144,9 +164,8 @@ void ProxyConnection::OnClientEnded() {
     if (done_) {
         return;
     }
-    if (!device_->IsConnected() && !device_->IsOpen()) {
-        Finish();
-        return;
+    if (!device_->IsConnected()) {
+        return;  // passed on once the device's side is connected
     }
     PumpToDevice();
     // The client will send nothing more: nor will this side to the device,

@@ -23,6 +23,9 @@ class ProxyConnection : public QObject {
     static constexpr qint64 kWindow = 256 * 1024;
     // A device that does not take the connection in this time counts as unreachable.
     static constexpr int kConnectTimeoutMs = 10000;
+    // At the descriptor limit the device's connect is tried again this often
+    // (within kConnectTimeoutMs), as the acceptor waits for a free descriptor.
+    static constexpr int kRetryMs = 100;
 
     ProxyConnection(int clientDescriptor, const HostPort& device, TranscriptRecorder& recorder,
                     ExchangeReporter::Print print, QObject* parent);
@@ -32,6 +35,7 @@ class ProxyConnection : public QObject {
     void Shut();
 
   private:
+    void ConnectDevice();
     void OnDeviceConnected();
     void OnDeviceFailed(const QString& reason);
     void OnClientFailed(const QString& reason);

@@ -124,8 +124,10 @@ int RunRecord(const QStringList& arguments) {
         [&](qintptr descriptor) {
             auto* c = new ProxyConnection(static_cast<int>(descriptor), options->device, recorder,
                                           print, &server);
+            // Queued: the descriptors close with the connection's children,
+            // after this signal.
             QObject::connect(c, &QObject::destroyed, &acceptor,
-                             &kyr::sim::ConnectionAcceptor::descriptorFreed);
+                             &kyr::sim::ConnectionAcceptor::descriptorFreed, Qt::QueuedConnection);
         },
         print);
     acceptor.start();

@@ -27,18 +27,26 @@ std::vector<bool> ClosedAfter(const std::vector<Record>& records,
 
 // Every segment's records; connection numbers and times are each segment's own.
 std::vector<const std::vector<Record>*> SegmentsOf(const Transcript& transcript) {
-    return {&transcript.records};
+    std::vector<const std::vector<Record>*> all;
+    for (const TranscriptSegment& segment : transcript.segments) {
+        all.push_back(&segment.records);
+    }
+    if (all.empty()) {
+        all.push_back(&transcript.records);  // built by hand, without segments
+    }
+    return all;
 }
 
 }  // namespace
 
 RecordedDevice::RecordedDevice(const Transcript& transcript) {
-    for (const std::vector<Record>* records : SegmentsOf(transcript)) {
-        AddSegment(*records);
+    const auto segments = SegmentsOf(transcript);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        AddSegment(*segments[i], segments.size() > 1 ? i + 1 : 0);
     }
 }
 
-void RecordedDevice::AddSegment(const std::vector<Record>& records) {
+void RecordedDevice::AddSegment(const std::vector<Record>& records, std::size_t segment) {
     std::vector<Exchange> all = ExchangesOf(records);
     const std::vector<bool> closed = ClosedAfter(records, all);
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -53,7 +61,7 @@ void RecordedDevice::AddSegment(const std::vector<Record>& records) {
             groups_.emplace_back();
         }
         groups_[found.value()].push_back(exchanges_.size());
-        exchanges_.push_back(Entry{key, std::move(all[i]), closed[i], 0});
+        exchanges_.push_back(Entry{key, std::move(all[i]), closed[i], segment, 0});
     }
 }
 
@@ -93,8 +101,12 @@ std::vector<QString> RecordedDevice::NeverAskedFor() const {
     std::vector<QString> names;
     for (std::size_t i = 0; i < exchanges_.size(); ++i) {
         if (exchanges_[i].plays == 0) {
+            const std::size_t segment = exchanges_[i].segment;
             names.push_back(
-                QStringLiteral("exchange %1 %2").arg(i + 1).arg(exchanges_[i].key.Text()));
+                QStringLiteral("exchange %1 %2%3")
+                    .arg(i + 1)
+                    .arg(exchanges_[i].key.Text(),
+                         segment > 0 ? QStringLiteral(" (segment %1)").arg(segment) : QString()));
         }
     }
     return names;

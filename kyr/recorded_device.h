@@ -37,7 +37,8 @@ class RecordedDevice {
     Cursor NewCursor() const;
     Answer AnswerFor(const MessageKey& key, Cursor& cursor);
     std::size_t ExchangeCount() const { return exchanges_.size(); }
-    // "exchange 3 G1002 add/groom" for each recorded exchange no cursor used.
+    // "exchange 3 G1002 add/groom" for each recorded exchange no cursor used
+    // (with " (segment 2)" when the file holds several recordings).
     std::vector<QString> NeverAskedFor() const;
 
   private:
@@ -45,9 +46,10 @@ class RecordedDevice {
         MessageKey key;
         Exchange exchange;
         bool closeAfter = false;
+        std::size_t segment = 0;  // 1-based when the file holds several, else 0
         std::size_t plays = 0;
     };
-    void AddSegment(const std::vector<Record>& records);
+    void AddSegment(const std::vector<Record>& records, std::size_t segment);
     static QString GroupName(const MessageKey& key);
 
     std::vector<Entry> exchanges_;

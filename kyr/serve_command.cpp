@@ -160,19 +160,27 @@ int RunServe(const QStringList& arguments) {
             auto* c = new ServeConnection(static_cast<int>(descriptor), ++connections, device,
                                           options->shared ? &sharedCursor : nullptr,
                                           options->settings, tally, print, &server);
-            QObject::connect(c, &QObject::destroyed, &acceptor, [&] {
-                acceptor.descriptorFreed();
-                if (--open == 0 && options->exitWhenDone) {
-                    QCoreApplication::quit();
-                }
-            });
+            // Told from the event loop: the descriptor closes with the
+            // connection's children, after this signal, and accepting anew
+            // inside a connection's destructor is best left alone.
+            QObject::connect(
+                c, &QObject::destroyed, &acceptor,
+                [&] {
+                    acceptor.descriptorFreed();
+                    if (--open == 0 && options->exitWhenDone) {
+                        QCoreApplication::quit();
+                    }
+                },
+                Qt::QueuedConnection);
         },
         print);
     acceptor.start();
     QuitOnSignals();
-    print(QStringLiteral("%1 listening on %2 (%3 recorded exchanges)")
+    // Which recordings of the file are played: every one.
+    print(QStringLiteral("%1 listening on %2 (%3 recorded exchanges; %4)")
               .arg(command, ListeningText(server))
-              .arg(device.ExchangeCount()));
+              .arg(device.ExchangeCount())
+              .arg(SegmentChoiceNote(p.positionalArguments().constFirst(), *transcript, 0)));
     const int code = QCoreApplication::exec();
     server.close();
     // Connections still open end here; their fallthrough exchanges are recorded as closed.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <QHostAddress>
 #include <QMetaObject>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +18,9 @@ void SetNoDelay(int fd) {
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
+
+// The most one Read takes from the kernel.
+constexpr qint64 kReadChunk = 64 * 1024;
 
 QString ErrorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -99,12 +103,14 @@ QByteArray SocketStream::Read(qint64 max) {
     if (fd_ < 0 || readEnded_ || !connected_ || max <= 0) {
         return {};
     }
-    QByteArray bytes(static_cast<qsizetype>(max), Qt::Uninitialized);
-    const ssize_t n = ::read(fd_, bytes.data(), static_cast<std::size_t>(max));
+    // Read into a buffer kept for it, then copy what came: a fresh buffer of
+    // the whole window for every read cost a page-mapped allocation each time.
+    thread_local char buffer[kReadChunk];
+    const std::size_t asked = static_cast<std::size_t>(std::min<qint64>(max, kReadChunk));
+    const ssize_t n = ::read(fd_, buffer, asked);
     if (n > 0) {
-        bytes.truncate(static_cast<qsizetype>(n));
-        drained_ = n < max;
-        return bytes;
+        drained_ = static_cast<std::size_t>(n) < asked;
+        return QByteArray(buffer, static_cast<qsizetype>(n));
     }
     drained_ = true;
     if (n == 0) {
@@ -121,12 +127,13 @@ QByteArray SocketStream::Read(qint64 max) {
 }
 
 void SocketStream::OnReadable() {
-    // Paused while the owner decides; on again only if it took all there was.
-    readNotifier_->setEnabled(false);
     drained_ = false;
     emit readyRead();
-    if (readNotifier_ && fd_ >= 0 && drained_ && !readEnded_) {
-        readNotifier_->setEnabled(true);
+    // The owner left bytes in the kernel: paused until it asks for more, or the
+    // notifier would fire again at once. Left on otherwise (turning it off and
+    // on for every read cost the event loop a wake-up each time).
+    if (readNotifier_ && fd_ >= 0 && !drained_ && !readEnded_) {
+        readNotifier_->setEnabled(false);
     }
 }
 
@@ -193,7 +200,8 @@ void SocketStream::OnWritable() {
         int error = 0;
         socklen_t length = sizeof error;
         ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length);
-        writeNotifier_.reset();
+        writeNotifier_->setEnabled(false);
+        writeNotifier_.release()->deleteLater();  // inside its own signal
         if (error != 0) {
             Fail(error);
             return;
@@ -214,8 +222,14 @@ void SocketStream::OnWritable() {
 }
 
 void SocketStream::Close() {
-    readNotifier_.reset();
-    writeNotifier_.reset();
+    // A notifier may be inside its own signal here (a failed read or write):
+    // it goes from the event loop, never under its own feet.
+    for (auto* notifier : {&readNotifier_, &writeNotifier_}) {
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            notifier->release()->deleteLater();
+        }
+    }
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -225,6 +239,7 @@ void SocketStream::Close() {
 }
 
 void SocketStream::Fail(int error) {
+    failureErrno_ = error;
     Close();
     const QString reason = ErrorText(error);
     QMetaObject::invokeMethod(

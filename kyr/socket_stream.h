@@ -38,6 +38,8 @@ class SocketStream : public QObject {
     void ResumeReading();
 
     bool IsConnected() const { return connected_; }
+    // The errno of the failure told by failed(), 0 before one.
+    int FailureErrno() const { return failureErrno_; }
     bool AtEnd() const { return readEnded_; }
     bool IsOpen() const { return fd_ >= 0; }
     // Both directions are over (or the descriptor is closed).
@@ -59,6 +61,7 @@ class SocketStream : public QObject {
     void Fail(int error);
 
     int fd_ = -1;
+    int failureErrno_ = 0;
     bool connected_ = false;
     bool readEnded_ = false;
     bool writeShut_ = false;

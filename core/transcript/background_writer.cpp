@@ -1,5 +1,6 @@
 #include "transcript/background_writer.h"
 
+#include <chrono>
 #include <utility>
 
 namespace kyr {
@@ -25,7 +26,11 @@ bool BackgroundTranscriptWriter::Append(Record record) {
     }
     queuedBytes_ += record.data.size();
     queue_.push_back(std::move(record));
-    changed_.notify_all();
+    // Only a waiting thread needs waking: one wake-up per batch, not per record.
+    if (idle_) {
+        idle_ = false;
+        changed_.notify_all();
+    }
     return true;
 }
 
@@ -34,9 +39,19 @@ void BackgroundTranscriptWriter::Run() {
     for (;;) {
         {
             std::unique_lock lock(mutex_);
+            idle_ = true;
             changed_.wait(lock, [this] { return !queue_.empty() || closing_; });
+            idle_ = false;
             if (queue_.empty()) {
                 return;  // closing, and everything is written
+            }
+            if (!closing_ && queuedBytes_ < maxQueued_ / 2) {
+                // Records come in bursts (a request, its answer's pieces): gathered
+                // for a moment they cost the forwarding thread one wake-up of this
+                // one, and the disk one write, instead of one each.
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                lock.lock();
             }
             batch.swap(queue_);
         }

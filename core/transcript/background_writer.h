@@ -50,6 +50,7 @@ class BackgroundTranscriptWriter {
     std::deque<Record> queue_;
     std::size_t queuedBytes_ = 0;
     bool closing_ = false;
+    bool idle_ = false;  // the thread waits for records: the next Append wakes it
     bool failed_ = false;
     std::string error_;
     std::thread thread_;

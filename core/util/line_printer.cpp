@@ -19,6 +19,7 @@ struct LinePrinter::State {
     std::condition_variable changed;
     std::string queued;
     bool writing = false;
+    bool idle = false;  // the thread waits for lines: the next Print wakes it
     bool closing = false;
     bool broken = false;  // the output failed: nothing more is written
     std::uint64_t dropped = 0;
@@ -26,6 +27,8 @@ struct LinePrinter::State {
 };
 
 namespace {
+
+constexpr std::chrono::milliseconds kGather{2};
 
 // All of bytes, or false when the output failed (the reader has gone).
 bool WriteAll(int descriptor, const std::string& bytes) {
@@ -48,9 +51,18 @@ bool WriteAll(int descriptor, const std::string& bytes) {
 void LinePrinter::Run(const std::shared_ptr<State>& s) {
     std::unique_lock lock(s->mutex);
     for (;;) {
+        s->idle = true;
         s->changed.wait(lock, [&] { return !s->queued.empty() || s->closing; });
+        s->idle = false;
         if (s->queued.empty()) {
             return;  // closing, and everything is written
+        }
+        if (!s->closing) {
+            // Lines of a busy server come in bursts: gathered for a moment, they
+            // cost one wake-up and one write, not one each on the serving path.
+            lock.unlock();
+            std::this_thread::sleep_for(kGather);
+            lock.lock();
         }
         std::string batch;
         batch.swap(s->queued);
@@ -96,7 +108,10 @@ void LinePrinter::Print(std::string_view line) {
     }
     state_->queued.append(line);
     state_->queued += '\n';
-    state_->changed.notify_all();
+    if (state_->idle) {
+        state_->idle = false;
+        state_->changed.notify_all();
+    }
 }
 
 void LinePrinter::Close(int waitMs) {

@@ -233,9 +233,10 @@ void KyrCompanionTest::serveAnswersTheConsoleAsTheSimulatorDid() {
     QCOMPARE(served.rx, m_live.rx);
     QCOMPARE(served.sessionId, m_live.sessionId);
     QCOMPARE(served.managerId, m_live.managerId);
+    // The lines are printed by a thread of their own: all are out once serve has ended.
+    QCOMPARE(serve.terminate(), 0);
     QCOMPARE(serve.out().count(QStringLiteral(": recorded exchange ")), 10);
     QVERIFY(!serve.out().contains(QStringLiteral("not in transcript")));
-    QCOMPARE(serve.terminate(), 0);
 }
 
 QProcessEnvironment WithPassword() {

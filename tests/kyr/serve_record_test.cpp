@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -79,8 +80,11 @@ QByteArray ReadAll(const QString& path) {
 // stop reading on purpose.
 class RawClient {
   public:
-    explicit RawClient(quint16 port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // waitForConnect false: the connect is only begun (a server that accepts
+    // nothing must not hold up the test until the kernel gives up).
+    explicit RawClient(quint16 port, bool waitForConnect = true) {
+        fd_ =
+            ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (waitForConnect ? 0 : SOCK_NONBLOCK), 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
@@ -167,6 +171,12 @@ QStringList RecordArgs(quint16 device, const QString& out, const QStringList& mo
            more;
 }
 
+// The port of a "kyr serve listening on 127.0.0.1:PORT (...)" line.
+quint16 PortOf(const QString& line) {
+    static const QRegularExpression listening(QStringLiteral(R"(listening on \S*:(\d+))"));
+    return listening.match(line).captured(1).toUShort();
+}
+
 QStringList Lines(const QString& text) {
     return text.split(u'\n', Qt::SkipEmptyParts);
 }
@@ -212,8 +222,7 @@ class UnreadOutput {
                ::read(m_read, &c, 1) == 1) {
             first += c;
         }
-        m_port =
-            QString::fromUtf8(first).section(u':', -1).section(u' ', 0, 0).trimmed().toUShort();
+        m_port = PortOf(QString::fromUtf8(first));
         return m_port != 0;
     }
     ~UnreadOutput() {
@@ -261,6 +270,7 @@ class ServeRecordTest : public QObject {
     void initTestCase();
     void serveReplaysFromTheStartForEveryConnection();
     void serveSharedGoesOnWhereTheLastConnectionStopped();
+    void servePlaysEverySegmentOfTheFile();
     void serveEndsWhenDoneAndNamesWhatWasNeverAskedFor();
     void serveFallthroughAsksTheDeviceAndRecordsIt();
     void serveAnswers400ToAHeadItCannotFrame_data();
@@ -335,12 +345,40 @@ void ServeRecordTest::serveSharedGoesOnWhereTheLastConnectionStopped() {
                           QStringLiteral("not in transcript: conn 2 A add/groom")}));
 }
 
+// Two recordings one after another in one file (as --append leaves it): both are played.
+void ServeRecordTest::servePlaysEverySegmentOfTheFile() {
+    const QString first = file(QStringLiteral("seg1.jsonl"));
+    const QString second = file(QStringLiteral("seg2.jsonl"));
+    QVERIFY(WriteExchanges(first, {"A"}));
+    QVERIFY(WriteExchanges(second, {"B", "A"}));
+    const QString both = file(QStringLiteral("segments.jsonl"));
+    QFile out(both);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(ReadAll(first) + ReadAll(second));
+    out.close();
+    KyrProcess serve;
+    QVERIFY(serve.start(ServeArgs(both)));
+    QVERIFY2(serve.out().startsWith(
+                 QStringLiteral("kyr serve listening on 127.0.0.1:%1 (3 recorded exchanges; %2: "
+                                "all 2 segments)\n")
+                     .arg(serve.port())
+                     .arg(both)),
+             qPrintable(serve.out()));
+    const QByteArray expected = Answer("A") + Answer("B") + Answer("A");
+    QCOMPARE(Exchange(serve.port(), Request("A") + Request("B") + Request("A"), expected.size()),
+             expected);
+    QCOMPARE(serve.terminate(), 0);
+    QVERIFY2(serve.out().contains(QStringLiteral("conn 1 A add/groom: recorded exchange 3, 1 "
+                                                 "piece(s)\n")),
+             qPrintable(serve.out()));
+}
+
 void ServeRecordTest::serveEndsWhenDoneAndNamesWhatWasNeverAskedFor() {
     QProcess serve;
     serve.start(QStringLiteral(KYR_EXE), ServeArgs(m_ab, {QStringLiteral("--exit-when-done")}));
     QVERIFY(serve.waitForReadyRead(kKyrPatience));
     const QString first = QString::fromUtf8(serve.readLine());
-    const quint16 port = first.section(u':', -1).section(u' ', 0, 0).toUShort();
+    const quint16 port = PortOf(first);
     QVERIFY2(port != 0, qPrintable(first));
     QCOMPARE(Exchange(port, Request("A"), Answer("A").size()), Answer("A"));
     // No signal: the last client leaving ends it.
@@ -536,7 +574,7 @@ void ServeRecordTest::serveListensOnIpv6Loopback() {
     QVERIFY(serve.waitForReadyRead(kKyrPatience));
     const QString first = QString::fromUtf8(serve.readLine());
     QVERIFY2(first.startsWith(QStringLiteral("kyr serve listening on [::1]:")), qPrintable(first));
-    const quint16 port = first.section(u':', -1).section(u' ', 0, 0).toUShort();
+    const quint16 port = PortOf(first);
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHostIPv6, port);
     QVERIFY(client.waitForConnected(kKyrPatience));
@@ -594,6 +632,11 @@ void ServeRecordTest::theDescriptorLimitPausesAcceptingWithoutSpinning_data() {
 // At 64 descriptors, 150 clients: accepting pauses (no spinning on EMFILE)
 // and goes on once they have left, so a later client is answered.
 void ServeRecordTest::theDescriptorLimitPausesAcceptingWithoutSpinning() {
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan's vptr check reads memory through a pipe of its own: at the limit
+    // it gets no descriptor and reports every virtual call as a bad type.
+    QSKIP("the sanitizers need descriptors of their own at the limit");
+#endif
     QFETCH(bool, record);
     SimProcess device;
     KyrProcess kyr;
@@ -612,7 +655,7 @@ void ServeRecordTest::theDescriptorLimitPausesAcceptingWithoutSpinning() {
     }
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 150; ++i) {
-        clients.push_back(std::make_unique<RawClient>(kyr.port()));
+        clients.push_back(std::make_unique<RawClient>(kyr.port(), false));
     }
     QTRY_VERIFY_WITH_TIMEOUT(
         kyr.out().contains(QStringLiteral("accepting paused: Too many open files")), kKyrPatience);
@@ -623,7 +666,8 @@ void ServeRecordTest::theDescriptorLimitPausesAcceptingWithoutSpinning() {
     QVERIFY2(used < 50, qPrintable(QStringLiteral("%1 ticks in 1 s").arg(used)));
     clients.clear();
     const QByteArray got = Exchange(kyr.port(), request, record ? 1 : answer.size());
-    QVERIFY2(record ? got.contains("<response id=\"G1000\"") : got == answer, got.constData());
+    QVERIFY2(record ? got.contains("<response id=\"G1000\"") : got == answer,
+             qPrintable(QString::fromUtf8(got) + kyr.out().right(600)));
 }
 
 // A client that pipelines requests and never reads: serve keeps at most
@@ -638,17 +682,21 @@ void ServeRecordTest::serveStopsReadingAClientThatReadsNoAnswers() {
     qint64 sent = 0;
     constexpr qint64 kOffered = 96LL * 1024 * 1024;
     while (sent < kOffered) {
+        QCoreApplication::processEvents();  // its printing is read: only this client holds it
+        serve.out();
         const qint64 n = greedy.sendSome(chunk);
         sent += n;
         if (n == 0 && !greedy.waitWritable(2000)) {
             break;  // serve has stopped reading
         }
     }
-    QVERIFY2(sent < kOffered / 2, qPrintable(QStringLiteral("%1 bytes taken").arg(sent)));
-    const qint64 rssKiB = kyr::test::ProcessStatusKiB(serve.pid(), "VmRSS");
+    const qint64 residentKiB = kyr::test::ProcessStatusKiB(serve.pid(), "VmRSS");
+    qInfo("taken %lld bytes of %lld; serve resident %lld KiB", sent, kOffered, residentKiB);
+    QVERIFY(sent < kOffered / 2);
+    // Far above what the bound leaves (40 MB here), far below what was seen without it (1.3 GB).
+    QVERIFY(residentKiB < 512 * 1024);
     // Another client is still served at once.
     QCOMPARE(Exchange(serve.port(), Request("A"), Answer("A").size()), Answer("A"));
-    qInfo("taken %lld bytes of %lld; serve resident %lld KiB", sent, kOffered, rssKiB);
 }
 
 // A device that reads and never answers, a client that pipelines: the list
