@@ -14,6 +14,7 @@ const Command kCommands[] = {
     {"show", "print a transcript for a person", RunShow},
     {"run", "run a test plan against devices: pass or fail, JUnit", RunTestPlan},
     {"import", "turn a packet capture (pcap, pcapng) into a transcript", RunImport},
+    {"export", "write a transcript as a HAR 1.2 log", RunExport},
     {"explore", "look for a device's faults: random request sequences against a model", RunExplore},
 };
 

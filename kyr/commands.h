@@ -21,6 +21,7 @@ int RunDiff(const QStringList& arguments);
 int RunShow(const QStringList& arguments);
 int RunTestPlan(const QStringList& arguments);
 int RunImport(const QStringList& arguments);
+int RunExport(const QStringList& arguments);
 int RunExplore(const QStringList& arguments);
 
 // Every subcommand, in the order `kyr --help` lists them.

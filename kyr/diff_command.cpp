@@ -17,21 +17,6 @@ QString Shown(const QString& s) {
     return QString::fromStdString(VisibleBytes(s.toStdString()));
 }
 
-// The exchanges of one transcript's chosen segments; nothing after a message.
-std::optional<ChosenExchanges> Load(const QString& command, const QString& path, int segment,
-                                    const QCommandLineParser& parser) {
-    const auto t = LoadTranscript(command, path, parser);
-    if (!t) {
-        return std::nullopt;
-    }
-    QString error;
-    auto chosen = ChooseSegments(*t, segment, error);
-    if (!chosen) {
-        Fail(command, Shown(path) + QStringLiteral(": ") + error);
-    }
-    return chosen;
-}
-
 // "exchange 3 G1002 add/groom: same", with a side's own place where the
 // alignment moved it off the step's: "exchange 9 G1002 add/groom (B 8): same".
 QString ExchangeLine(const ExchangePair& p) {
@@ -134,9 +119,14 @@ int RunDiff(const QStringList& arguments) {
         }
     }
     const QString noisePath = p.value(QStringLiteral("noise"));
-    const auto a = Load(command, files[0], *segment, p);
-    const auto b = a ? Load(command, files[1], *segment, p) : std::nullopt;
-    const auto c = b && !noisePath.isEmpty() ? Load(command, noisePath, *segment, p) : std::nullopt;
+    const auto limits = TranscriptLimitsOf(command, p);
+    if (!limits) {
+        return 2;
+    }
+    const auto a = ReadExchanges(command, files[0], *segment, *limits);
+    const auto b = a ? ReadExchanges(command, files[1], *segment, *limits) : std::nullopt;
+    const auto c = b && !noisePath.isEmpty() ? ReadExchanges(command, noisePath, *segment, *limits)
+                                             : std::nullopt;
     if (!a || !b || (!noisePath.isEmpty() && !c)) {
         return 2;
     }

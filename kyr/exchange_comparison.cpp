@@ -10,6 +10,20 @@
 namespace kyr::cli {
 namespace {
 
+// The bytes without a copy (they outlive the comparison).
+QByteArray Shared(const std::string& bytes) {
+    return QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// An answer's bytes: its one arrival as it is, or the arrivals joined.
+QByteArray AnswerOf(const Exchange& e, std::string& joined) {
+    if (e.answer.size() == 1) {
+        return Shared(e.answer.front().bytes);
+    }
+    joined = e.AnswerBytes();
+    return Shared(joined);
+}
+
 struct Side {
     std::vector<std::string> keys;
     std::vector<SessionValues> sessions;  // in effect for each exchange
@@ -22,8 +36,9 @@ Side SideOf(const std::vector<Exchange>& exchanges) {
     side.sessions.reserve(exchanges.size());
     SessionValues session;
     for (const Exchange& e : exchanges) {
-        side.keys.push_back(ExchangeLabel(e).toStdString());
-        if (IsLoginExchange(e)) {
+        const MessageKey key = KeyOfMessage(Shared(e.request));
+        side.keys.push_back(e.request.empty() ? "(no request)" : key.Text().toStdString());
+        if (key.command == QStringLiteral("add") && key.category == QStringLiteral("login")) {
             ApplyLoginAnswer(e.AnswerBytes(), session);
         }
         side.sessions.push_back(session);
@@ -32,11 +47,11 @@ Side SideOf(const std::vector<Exchange>& exchanges) {
 }
 
 void Compare(ExchangePair& p, const CompareRules& rules) {
-    for (Comparison c : {CompareMessages(QByteArray::fromStdString(p.a->request),
-                                         QByteArray::fromStdString(p.b->request), rules,
+    std::string joinedA;
+    std::string joinedB;
+    for (Comparison c : {CompareMessages(Shared(p.a->request), Shared(p.b->request), rules,
                                          QStringLiteral("request")),
-                         CompareMessages(QByteArray::fromStdString(p.a->AnswerBytes()),
-                                         QByteArray::fromStdString(p.b->AnswerBytes()), rules,
+                         CompareMessages(AnswerOf(*p.a, joinedA), AnswerOf(*p.b, joinedB), rules,
                                          QStringLiteral("answer"))}) {
         p.differences.insert(p.differences.end(), c.differences.begin(), c.differences.end());
         p.notes << c.notes;
@@ -98,8 +113,7 @@ std::vector<ExchangePair> CompareExchanges(const std::vector<Exchange>& a,
     SettleRunsOfEqualKeys(steps, x.keys, y.keys, [&](std::size_t i, std::size_t j) {
         withSessions.sessionA = x.sessions[i];
         withSessions.sessionB = y.sessions[j];
-        return CompareMessages(QByteArray::fromStdString(a[i].request),
-                               QByteArray::fromStdString(b[j].request), withSessions)
+        return CompareMessages(Shared(a[i].request), Shared(b[j].request), withSessions)
             .differences.empty();
     });
     for (const AlignedStep& s : steps) {

@@ -30,6 +30,13 @@ namespace {
 
 using explore::Operation;
 
+// One sequence with what it runs with: the firmware dialect and the services.
+struct Scenario {
+    std::vector<Operation> ops;
+    std::int16_t firmware = 5;
+    ServiceTable services;
+};
+
 struct ExploreOptions {
     Device device;
     std::uint64_t seed = 0;
@@ -37,7 +44,7 @@ struct ExploreOptions {
     int steps = 12;
     qint64 timeLimitMs = 0;  // 0: only --runs bounds it
     int timeoutMs = 2000;
-    std::int16_t firmware = 5;
+    std::optional<std::int16_t> firmware;  // unset: each sequence draws one
     std::string user = "Admin";
     QString outPlan;
     QString junit;
@@ -71,7 +78,6 @@ class Explorer {
   public:
     explicit Explorer(const ExploreOptions& o) : options_(o) {
         inputs_.services = LoadServices(std::filesystem::path());
-        inputs_.firmware = o.firmware;
         inputs_.user = o.user;
         inputs_.password = qEnvironmentVariable("KYR_PASSWORD").toStdString();
         inputs_.host = o.device.host;
@@ -85,9 +91,14 @@ class Explorer {
 
     // Runs the sequence as a plan on a fresh connection; with a recorder,
     // every byte is recorded.
-    Outcome Run(const std::vector<Operation>& ops, TranscriptRecorder* recorder = nullptr) {
+    const ServiceTable& DefaultServices() const { return inputs_.services; }
+
+    Outcome Run(const Scenario& scenario, TranscriptRecorder* recorder = nullptr) {
         ++runsOnDevice_;
-        const std::string text = explore::PlanText(ops, {});
+        RunInputs inputs = inputs_;
+        inputs.firmware = scenario.firmware;
+        inputs.services = scenario.services;
+        const std::string text = explore::PlanText(scenario.ops, {});
         const ParsedPlan plan = ParsePlan(text, names_);
         Outcome outcome;
         if (plan.error) {
@@ -96,7 +107,7 @@ class Explorer {
             return outcome;
         }
         SocketLink link(options_.device, options_.timeoutMs, recorder);
-        const DeviceRun run = RunPlan(plan.steps, inputs_, link, {});
+        const DeviceRun run = RunPlan(plan.steps, inputs, link, {});
         if (run.unreachable) {
             outcome.unreachable = true;
             outcome.reason = run.unreachableReason;
@@ -136,7 +147,7 @@ bool WriteText(const QString& path, const std::string& text, QString& error) {
 }
 
 // Runs the shrunk sequence once more, recorded, into the finding's transcript.
-bool RecordFinding(Explorer& explorer, const std::vector<Operation>& ops, const ExploreOptions& o,
+bool RecordFinding(Explorer& explorer, const Scenario& scenario, const ExploreOptions& o,
                    const QString& path, Outcome& outcome, QString& error) {
     TranscriptWriter writer;
     const TranscriptHeader header{1, IsoUtcMs(WallClockMs()),
@@ -148,14 +159,33 @@ bool RecordFinding(Explorer& explorer, const std::vector<Operation>& ops, const 
         return false;
     }
     TranscriptRecorder recorder([&writer](const Record& r) { writer.Append(r); });
-    outcome = explorer.Run(ops, &recorder);
+    outcome = explorer.Run(scenario, &recorder);
     return true;
 }
 
-std::string FindingPlan(const std::vector<Operation>& ops, const ExploreOptions& o,
-                        const Outcome& outcome, int run, const QString& planPath) {
-    const std::string replay = "kyr run " + planPath.toStdString() + " --to " + o.device.host +
-                               ":" + o.device.port + " --firmware " + std::to_string(o.firmware);
+// A word as a POSIX shell reads it back: as it is when it holds only safe
+// characters, else in single quotes (a quote inside written '\'').
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of(
+                                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                            "0123456789_-+=./:@%,") == std::string::npos;
+    if (plain) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::string FindingPlan(const Scenario& scenario, const ExploreOptions& o, const Outcome& outcome,
+                        int run, const QString& planPath, const QString& settingsPath) {
+    const std::vector<Operation>& ops = scenario.ops;
+    const std::string replay = "kyr run " + ShellWord(planPath.toStdString()) + " --to " +
+                               ShellWord(o.device.host + ":" + o.device.port) + " --settings " +
+                               ShellWord(settingsPath.toStdString()) + " --firmware " +
+                               std::to_string(scenario.firmware);
     return explore::PlanText(
         ops,
         {"Found by kyr explore --seed " + std::to_string(o.seed) + " (run " + std::to_string(run) +
@@ -240,7 +270,7 @@ std::optional<ExploreOptions> ReadOptions(const QCommandLineParser& p, QString& 
                         .arg(p.value(QStringLiteral("firmware")));
             return std::nullopt;
         }
-        o.firmware = *f;
+        o.firmware = f;
     }
     if (p.isSet(QStringLiteral("user"))) {
         o.user = p.value(QStringLiteral("user")).toStdString();
@@ -369,8 +399,11 @@ int RunExplore(const QStringList& arguments) {
     int run = 0;
     while (run < o.runs && !deadline.hasExpired()) {
         ++run;
-        std::vector<Operation> ops = generator.Sequence(o.steps);
-        Outcome outcome = explorer.Run(ops);
+        Scenario scenario;
+        scenario.ops = generator.Sequence(o.steps);
+        scenario.firmware = o.firmware ? *o.firmware : generator.Firmware();
+        scenario.services = generator.Services(explorer.DefaultServices());
+        Outcome outcome = explorer.Run(scenario);
         if (outcome.unreachable) {
             return Fail(command, QStringLiteral("%1:%2: %3")
                                      .arg(QString::fromStdString(o.device.host),
@@ -384,27 +417,37 @@ int RunExplore(const QStringList& arguments) {
                       .arg(run)
                       .arg(QString::fromStdString(outcome.failedStep),
                            QString::fromStdString(VisibleBytes(outcome.reason)))
-                      .arg(ops.size()));
-        ops = explore::Shrink(ops, [&](const std::vector<Operation>& candidate) {
-            return explorer.Run(candidate).failed;
+                      .arg(scenario.ops.size()));
+        scenario.ops = explore::Shrink(scenario.ops, [&](const std::vector<Operation>& candidate) {
+            Scenario shorter = scenario;
+            shorter.ops = candidate;
+            return explorer.Run(shorter).failed;
         });
-        QString transcript = o.outPlan;
-        transcript.replace(QRegularExpression(QStringLiteral("\\.plan$")), QString());
-        transcript += QStringLiteral(".jsonl");
-        if (!RecordFinding(explorer, ops, o, transcript, outcome, error)) {
+        const std::vector<Operation>& ops = scenario.ops;
+        QString stem = o.outPlan;
+        stem.replace(QRegularExpression(QStringLiteral("\\.plan$")), QString());
+        const QString transcript = stem + QStringLiteral(".jsonl");
+        const QString settings = stem + QStringLiteral(".ini");
+        if (!RecordFinding(explorer, scenario, o, transcript, outcome, error)) {
             return Fail(command, error);
         }
-        const std::string plan = FindingPlan(ops, o, outcome, run, o.outPlan);
+        if (const WriteResult saved = SaveServices(settings.toStdString(), scenario.services);
+            !saved.ok) {
+            return Fail(command,
+                        settings + QStringLiteral(": ") + QString::fromStdString(saved.error));
+        }
+        const std::string plan = FindingPlan(scenario, o, outcome, run, o.outPlan, settings);
         if (!WriteText(o.outPlan, plan, error)) {
             return Fail(command, error);
         }
         if (!o.junit.isEmpty()) {
             WriteJUnit(o, run, &outcome, plan, error);
         }
-        PrintLine(QStringLiteral("shrunk to %1 operations in %2 runs: %3 (transcript %4)")
-                      .arg(ops.size())
-                      .arg(explorer.RunsOnDevice())
-                      .arg(o.outPlan, transcript));
+        PrintLine(
+            QStringLiteral("shrunk to %1 operations in %2 runs: %3 (transcript %4, services %5)")
+                .arg(ops.size())
+                .arg(explorer.RunsOnDevice())
+                .arg(o.outPlan, transcript, settings));
         PrintLine(QStringLiteral("the model expected '%1'; the device gave: %2")
                       .arg(QString::fromStdString(outcome.failedStep),
                            QString::fromStdString(VisibleBytes(outcome.reason))));

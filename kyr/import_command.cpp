@@ -6,6 +6,7 @@
 #include "kyr/capture_input.h"
 #include "kyr/cli_support.h"
 #include "kyr/commands.h"
+#include "kyr/har_commands.h"
 #include "kyr_version.h"
 
 namespace kyr::cli {
@@ -199,6 +200,9 @@ int RunImport(const QStringList& arguments) {
     }
     if (!QFileInfo::exists(request->input)) {
         return Fail(command, request->input + QStringLiteral(": no such file"));
+    }
+    if (LooksLikeHar(request->input)) {
+        return ImportHar(command, request->input, request->out, request->force);
     }
     if (!LooksLikeCapture(request->input)) {
         return Fail(command,

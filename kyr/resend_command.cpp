@@ -171,14 +171,11 @@ int RunResend(const QStringList& arguments) {
     if (!options) {
         return 2;
     }
-    const auto transcript = LoadTranscript(command, options->file, p);
-    if (!transcript) {
-        return 2;
-    }
-    QString segmentError;
-    auto chosen = ChooseSegments(*transcript, options->segment, segmentError);
+    const auto limits = TranscriptLimitsOf(command, p);
+    auto chosen =
+        limits ? ReadExchanges(command, options->file, options->segment, *limits) : std::nullopt;
     if (!chosen) {
-        return Fail(command, options->file + QStringLiteral(": ") + segmentError);
+        return 2;
     }
     std::vector<Exchange> recorded;
     for (Exchange& e : chosen->exchanges) {

@@ -109,9 +109,9 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
         "Runs a test plan against one or more devices, with the console's own requests.\n"
         "The login password comes from the environment variable KYR_PASSWORD.\n"
         "Without --settings the services come from the console's own TestApp.ini.\n"
-        "Exit code: 0 every step passed, 1 a step failed, 2 bad plan, bad use, a device "
-        "that cannot be reached or a report that cannot be written, 130 or 143 stopped "
-        "by SIGINT or SIGTERM (the report is still written)."));
+        "Exit code: 0 every step passed, 1 a step failed, was skipped or interrupted,\n"
+        "2 bad plan, bad use, a device that cannot be reached or a report that cannot be\n"
+        "written, 130 or 143 stopped by SIGINT or SIGTERM (the report is still written)."));
     parser.addPositionalArgument(QStringLiteral("PLAN"), QStringLiteral("The plan file."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Displays this help."));

@@ -1,6 +1,6 @@
 #include "kyr/run_printer.h"
 
-#include "link/rx_text.h"
+#include "text/visible_bytes.h"
 
 namespace kyr {
 namespace {
@@ -11,13 +11,10 @@ std::string Milliseconds(std::int64_t micros) {
     return text;
 }
 
-// One line whatever the plan or the device wrote: line ends become spaces.
+// One line whatever the plan or the device wrote: line ends and other bytes
+// that are not text shown as "\n", "\xNN" (the project's one way).
 std::string OneLine(std::string_view bytes) {
-    std::string text = DisplayTextForBytes(bytes);
-    for (char& c : text) {
-        c = c == '\n' || c == '\r' ? ' ' : c;
-    }
-    return text;
+    return VisibleBytes(bytes);
 }
 
 std::string CountsText(const RunCounts& c) {

@@ -14,12 +14,16 @@ namespace kyr::cli {
 // works on, and which they are, said for a person.
 struct ChosenExchanges {
     std::vector<Exchange> exchanges;  // segment after segment, each in its own order
-    QString which;                    // "segment 2 of 3", "all 3 segments", "its 1 segment"
+    QString which;                    // "segment 2 of 3", "all 3 segments", "its one segment"
 };
 
-// `segment` 0: all of them; otherwise the 1-based one. Nothing, with error
-// set, when the file has no such segment.
-std::optional<ChosenExchanges> ChooseSegments(const Transcript& t, int segment, QString& error);
+// Reads a transcript as a stream and frames the exchanges of segment
+// `segment` (1-based; 0: all of them) as the records come, so no record is
+// held beside the exchanges. A file that is not a transcript, or that has no
+// such segment, is reported on stderr ("kyr diff: FILE:LINE: ...") and gives
+// nothing; a last line cut short is read up to, with the reader's warning.
+std::optional<ChosenExchanges> ReadExchanges(const QString& command, const QString& path,
+                                             int segment, const TranscriptLimits& limits);
 
 // The option --segment N, and its value: 0 when not given, nothing (with
 // error set) when it is not a number from 1.

@@ -1,12 +1,16 @@
 #include "kyr/show_printer.h"
 
 #include <QByteArray>
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <limits>
 
 #include "kyr/message_key.h"
 #include "kyr/visible_text.h"
 #include "text/visible_bytes.h"
+#include "text/xml_bounds.h"
 #include "transcript/http_stream_framer.h"
 
 namespace kyr::cli {
@@ -39,18 +43,156 @@ void AppendMs(std::string& out, std::int64_t us) {
     out += " ms";
 }
 
-// The id a record's bytes carry, when they hold a start tag to read it from.
-std::string KeyNote(std::string_view data) {
-    const QByteArray bytes =
-        QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size()));
-    const MessageKey key = bytes.contains("\r\n\r\n") ? KeyOfMessage(bytes) : KeyOfBody(bytes);
-    if (key.element.isEmpty()) {
-        return {};
+// Printable ASCII but the backslash: the bytes the one rule keeps as they
+// are (VisibleBytes).
+constexpr std::array<bool, 256> MakeKeptTable() {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x7F; ++c) {
+        t[static_cast<std::size_t>(c)] = c != '\\';
     }
-    return "  " + VisibleBytes((key.element + QLatin1Char(' ') + key.Text()).toStdString());
+    return t;
+}
+constexpr std::array<bool, 256> kKept = MakeKeptTable();
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+constexpr std::uint64_t ZeroByte(std::uint64_t w) {
+    return (w - kOnes) & ~w & kHighs;
+}
+
+// The length of the run of kept bytes at the start of s, eight at a time
+// while a word certainly holds only kept bytes (no byte of 0x80 and above,
+// under 0x20, DEL or a backslash); the caller goes on byte by byte.
+std::size_t KeptRun(const char* s, std::size_t n) {
+    std::size_t at = 0;
+    for (; n - at >= 8; at += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, s + at, 8);
+        const std::uint64_t special = (w & kHighs) | ((w - kOnes * 0x20) & ~w & kHighs) |
+                                      ZeroByte(w ^ (kOnes * 0x7F)) | ZeroByte(w ^ (kOnes * '\\'));
+        if (special != 0) {
+            break;
+        }
+    }
+    return at;
+}
+
+// VisibleBytes(bytes) appended to out. Runs of bytes the rule keeps are
+// copied as they are; the rest goes through the rule itself. Cutting at an
+// ASCII byte never cuts a UTF-8 sequence, so the result is the same.
+void AppendVisible(std::string& out, std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = at + KeptRun(bytes.data() + at, bytes.size() - at);
+        while (end < bytes.size() && kKept[static_cast<unsigned char>(bytes[end])]) {
+            ++end;
+        }
+        out.append(bytes.substr(at, end - at));
+        at = end;
+        while (end < bytes.size() && !kKept[static_cast<unsigned char>(bytes[end])]) {
+            ++end;
+        }
+        if (end > at) {
+            out += VisibleBytes(bytes.substr(at, end - at));
+            at = end;
+        }
+    }
+}
+
+// How much of a body is searched for its first start tag: the key is in the
+// first tag, and a piece of a big answer has none worth reading past this.
+constexpr std::size_t kKeySearch = 64 * 1024;
+
+bool StartsName(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || u >= 0x80;
+}
+
+// Where the first thing that looks like a start tag ends (after its '>'),
+// or npos. The XML reader is then given the body up to there only: it reads
+// the same first element as from the whole body, without the rest.
+std::size_t FirstStartTagEnd(std::string_view body, std::size_t& tagStart) {
+    for (std::size_t lt = body.find('<'); lt != std::string_view::npos;
+         lt = body.find('<', lt + 1)) {
+        if (lt + 1 < body.size() && StartsName(body[lt + 1])) {
+            char quote = 0;
+            for (std::size_t i = lt + 1; i < body.size(); ++i) {
+                const char c = body[i];
+                if (quote != 0) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    tagStart = lt;
+                    return i + 1;
+                }
+            }
+            return std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool IsXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// True when what comes before the first start tag changes nothing about how
+// the tag reads: blanks, or an XML declaration of UTF-8 (as good as none).
+// Anything else (another encoding, a DOCTYPE, text that is not XML) is left
+// to the reader.
+bool PlainProlog(std::string_view prolog) {
+    std::size_t end = prolog.size();
+    while (end > 0 && IsXmlSpace(prolog[end - 1])) {
+        --end;
+    }
+    if (end == 0) {
+        return true;
+    }
+    prolog = prolog.substr(0, end);
+    constexpr std::string_view kUtf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    constexpr std::string_view kBareDeclaration = "<?xml version=\"1.0\"?>";
+    return prolog == kUtf8Declaration || prolog == kBareDeclaration;
 }
 
 }  // namespace
+
+// The id a record's bytes carry, when they hold a start tag to read it from
+// (as KeyOfMessage and KeyOfBody read it, with one reader kept for all).
+std::string ShowPrinter::KeyNote(std::string_view data) {
+    const std::size_t head = data.find("\r\n\r\n");
+    std::string_view body =
+        (head == std::string_view::npos ? data : data.substr(head + 4)).substr(0, kKeySearch);
+    std::size_t tagStart = 0;
+    const std::size_t end = FirstStartTagEnd(body, tagStart);
+    if (end == std::string_view::npos) {
+        return {};
+    }
+    // The usual prolog is skipped: the tag alone reads the same.
+    const std::size_t from = PlainProlog(body.substr(0, tagStart)) ? tagStart : 0;
+    body = body.substr(from, end - from);
+    // The reader's check for repeated attributes grows with the square of
+    // their count: a hostile tag is named, not read.
+    XmlLimits limits;
+    limits.elements = std::numeric_limits<std::size_t>::max();
+    limits.depth = limits.elements;
+    if (const auto beyond = XmlBeyondLimits(body, limits)) {
+        return "  (key not read: " + *beyond + ")";
+    }
+    xml_.clear();
+    xml_.addData(QByteArray(body.data(), static_cast<qsizetype>(body.size())));
+    while (!xml_.atEnd()) {
+        if (xml_.readNext() == QXmlStreamReader::StartElement) {
+            const QXmlStreamAttributes a = xml_.attributes();
+            const MessageKey key{xml_.name().toString(), a.value(QStringLiteral("id")).toString(),
+                                 a.value(QStringLiteral("command")).toString(),
+                                 a.value(QStringLiteral("category")).toString(), QString()};
+            return "  " + VisibleBytes((key.element + QLatin1Char(' ') + key.Text()).toStdString());
+        }
+    }
+    return {};
+}
 
 ShowPrinter::ShowPrinter(ShowOptions options, std::FILE* out) : options_(options), out_(out) {
     buffer_.reserve(kFlushAt + 4096);
@@ -108,7 +250,7 @@ void ShowPrinter::ShowBytes(const Record& r) {
         const std::size_t nl = data.find('\n', start);
         const std::size_t end = nl == std::string_view::npos ? data.size() : nl + 1;
         buffer_ += "  | ";
-        buffer_ += VisibleBytes(data.substr(start, end - start));
+        AppendVisible(buffer_, data.substr(start, end - start));
         buffer_ += '\n';
         start = end;
         Reserve();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QXmlStreamReader>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +37,7 @@ class ShowPrinter {
 
   private:
     void ShowBytes(const Record& r);
+    std::string KeyNote(std::string_view data);
     void Reserve();
 
     ShowOptions options_;
@@ -43,6 +45,7 @@ class ShowPrinter {
     std::string buffer_;
     std::int64_t previousUs_ = 0;
     bool failed_ = false;
+    QXmlStreamReader xml_;
 };
 
 }  // namespace kyr::cli

@@ -282,6 +282,61 @@ QString Excerpt(const QByteArray& bytes, qsizetype at) {
         QByteArrayView(bytes).sliced(from).first(std::min<qsizetype>(30, bytes.size() - from)));
 }
 
+// `="VALUE"`, `='VALUE'` and `>VALUE<` (a whole attribute value or text)
+// become a mark of their kind.
+void MarkWholeValues(std::string& body, const std::string& value, const std::string& mark) {
+    if (value.empty()) {
+        return;
+    }
+    for (const auto& [open, close] :
+         {std::pair{"=\"", "\""}, std::pair{"='", "'"}, std::pair{">", "<"}}) {
+        const std::string from = open + value + close;
+        const std::string to = open + mark + close;
+        for (std::size_t at = body.find(from); at != std::string::npos;
+             at = body.find(from, at + to.size())) {
+            body.replace(at, from.size(), to);
+        }
+    }
+}
+
+// The request's time stamp blanked: the value of ` time=` in its start tag.
+void BlankRequestTime(std::string& body) {
+    const std::size_t tag = body.find("<request");
+    const std::size_t end = body.find('>', tag);
+    if (tag == std::string::npos || end == std::string::npos) {
+        return;
+    }
+    for (const char* quote : {"\"", "'"}) {
+        const std::size_t at = body.find(std::string(" time=") + quote, tag);
+        if (at != std::string::npos && at < end) {
+            const std::size_t from = at + 7;
+            const std::size_t to = body.find(*quote, from);
+            if (to != std::string::npos && to < end) {
+                body.erase(from, to - from);
+            }
+            return;
+        }
+    }
+}
+
+std::string WithoutRunValues(const QByteArray& body, const SessionValues& session) {
+    std::string out = body.toStdString();
+    BlankRequestTime(out);
+    MarkWholeValues(out, session.sessionId, "\x01s");
+    MarkWholeValues(out, session.managerId, "\x01m");
+    MarkWholeValues(out, session.farmerId, "\x01m");
+    return out;
+}
+
+// A quick "the same" without the XML reader, for the common case: the bodies
+// are equal in bytes once each side's own session values and the request's
+// time stamp are marked alike. Whole values only, so nothing the comparison
+// of the trees would call different passes; anything else goes to the trees.
+bool SameBeforeParsing(const QByteArray& a, const QByteArray& b, const CompareRules& rules) {
+    return a == b || (a.size() < b.size() + 256 && b.size() < a.size() + 256 &&
+                      WithoutRunValues(a, rules.sessionA) == WithoutRunValues(b, rules.sessionB));
+}
+
 std::optional<std::string> BeyondLimits(const QByteArray& body) {
     return XmlBeyondLimits(
         std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
@@ -311,12 +366,16 @@ QString FirstByteDifference(const QByteArray& a, const QByteArray& b) {
 
 Comparison CompareBodies(const QByteArray& a, const QByteArray& b, const CompareRules& rules) {
     Comparison out;
+    if (SameBeforeParsing(a, b, rules)) {
+        return out;
+    }
     // Checked before the XML reader sees them: it would take minutes.
-    const auto beyond = BeyondLimits(a) ? BeyondLimits(a) : BeyondLimits(b);
+    const auto beyondA = BeyondLimits(a);
+    const auto beyond = beyondA ? beyondA : BeyondLimits(b);
     if (beyond) {
         out.notes << QStringLiteral("body not read as XML (%1 in %2); compared as bytes")
                          .arg(QString::fromStdString(*beyond),
-                              BeyondLimits(a) ? QStringLiteral("A") : QStringLiteral("B"));
+                              beyondA ? QStringLiteral("A") : QStringLiteral("B"));
         if (a != b) {
             out.differences.push_back({QStringLiteral("body"),
                                        QStringLiteral("differs ") + FirstByteDifference(a, b),

@@ -54,7 +54,9 @@ struct Comparison {
 // Attribute order, whitespace between elements, comments and processing
 // instructions are not compared. A body that is not well-formed XML, or that
 // goes beyond the XML limits (64 attributes an element, ...), is compared as
-// bytes; the second with a note.
+// bytes; the second with a note. Bodies equal in bytes once each side's own
+// session values (whole values) and the request's time stamp are marked
+// alike are the same without being parsed (or checked against the limits).
 Comparison CompareBodies(const QByteArray& a, const QByteArray& b, const CompareRules& rules);
 
 // Two recorded sides of one exchange, each the bytes of zero or more HTTP

@@ -17,8 +17,8 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || ((seconds < 1)); then
 fi
 
 # Inputs each target reads well within its limits.
-targets=(intake ini numeric requests sim_http transcript record_text plan capture)
-declare -A max_len=([intake]=4096 [ini]=4096 [numeric]=1024 [requests]=2048 [sim_http]=8192 [transcript]=65536 [record_text]=8192 [plan]=2048 [capture]=65536)
+targets=(intake ini numeric requests sim_http transcript har record_text plan capture)
+declare -A max_len=([intake]=4096 [ini]=4096 [numeric]=1024 [requests]=2048 [sim_http]=8192 [transcript]=65536 [har]=16384 [record_text]=8192 [plan]=2048 [capture]=65536)
 
 scripts/setup.sh clang libclang-rt-14-dev
 

@@ -1,5 +1,8 @@
 #include "explore/generator.h"
 
+#include <array>
+#include <string_view>
+
 #include "config/service_count.h"
 
 namespace kyr::explore {
@@ -21,6 +24,50 @@ std::vector<SpliceRow> Generator::Rows() {
         r.dest = static_cast<int>(1 + Below(kServiceCount));
     }
     return rows;
+}
+
+namespace {
+
+// A new string swapped in: GCC 12 warns wrongly of an overlap when a
+// string's contents are replaced in place at -O3.
+void Put(std::string& to, std::string_view value) {
+    std::string fresh(value);
+    to.swap(fresh);
+}
+
+}  // namespace
+
+std::int16_t Generator::Firmware() {
+    return static_cast<std::int16_t>(Below(6));
+}
+
+ServiceTable Generator::Services(const ServiceTable& base) {
+    ServiceTable services = base;
+    if (Below(3) != 0) {
+        return services;  // most runs keep the ids as they are
+    }
+    static constexpr std::array<std::string_view, 6> kEdges = {
+        "a&b",
+        "<1>",
+        "\"q\"",
+        "'s'",
+        "0123456789012345678901234567890123456789012345678901234567890123",
+        "x y"};
+    for (typService& s : services) {
+        if (Below(2) != 0) {
+            continue;
+        }
+        std::string* ids[] = {&s.InputLineId,  &s.InputMuxId,  &s.InputPgmId,
+                              &s.OutputLineId, &s.OutputMuxId, &s.OutputPgmId};
+        Put(*ids[Below(std::size(ids))], kEdges[Below(kEdges.size())]);
+        if (Below(3) == 0) {
+            s.MirrorEnable = true;
+            Put(s.MirrorInputLineId, "1/2m");
+            Put(s.MirrorInputMuxId, kEdges[Below(kEdges.size())]);
+            Put(s.MirrorInputPgmId, "9");
+        }
+    }
+    return services;
 }
 
 Operation Generator::One() {

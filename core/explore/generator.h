@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "config/service_table.h"
 #include "explore/device_model.h"
 
 namespace kyr::explore {
@@ -18,6 +19,14 @@ class Generator {
     // A sequence of 1..maxSteps operations. Logins come often enough that most
     // sequences spend time in a session, where most faults live.
     std::vector<Operation> Sequence(int maxSteps);
+
+    // One of the six firmware dialects, by selector index.
+    std::int16_t Firmware();
+
+    // The services a run uses: the given ones, and now and then some of them
+    // with ids at their edges: characters a request must escape, long ids,
+    // a mirror input. Every id stays one a request can carry.
+    ServiceTable Services(const ServiceTable& base);
 
   private:
     std::uint64_t Below(std::uint64_t n) { return engine_() % n; }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "link/rx_text.h"
-
 namespace kyr {
 namespace {
 
@@ -103,7 +101,7 @@ std::string_view AnswerBody(std::string_view answer) {
 }
 
 std::string AnswerStart(std::string_view answer, std::size_t limit) {
-    return DisplayTextForBytes(answer.substr(0, limit));
+    return std::string(answer.substr(0, limit));
 }
 
 }  // namespace kyr

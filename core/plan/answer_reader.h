@@ -46,8 +46,8 @@ class AnswerReader {
 // The body of a whole answer: everything after its empty line.
 std::string_view AnswerBody(std::string_view answer);
 
-// The answer's first bytes as readable text, for reports: at most `limit`
-// bytes, shown as the RX pane shows them.
+// The answer's first bytes as received, for reports (which show them the
+// project's one way, VisibleText): at most `limit` bytes.
 std::string AnswerStart(std::string_view answer, std::size_t limit = 512);
 
 }  // namespace kyr

@@ -4,17 +4,16 @@
 #include <cstdio>
 #include <map>
 
-#include "link/rx_text.h"
+#include "text/visible_bytes.h"
 #include "text/xml_escape.h"
 
 namespace kyr {
 namespace {
 
-// Text fit for an XML 1.0 document: valid UTF-8 with control pictures for
-// control bytes (as the RX pane shows them), the two non-characters U+FFFE and
-// U+FFFF replaced, then escaped for an attribute or element.
-std::string XmlText(std::string_view bytes) {
-    std::string text = DisplayTextForBytes(bytes);
+// Text already made visible (valid UTF-8, no control characters but line
+// ends) fit for an XML 1.0 document: the two non-characters U+FFFE and U+FFFF
+// replaced, then escaped for an attribute or element.
+std::string XmlEscaped(std::string text) {
     for (std::size_t at = text.find("\xEF\xBF"); at != std::string::npos;
          at = text.find("\xEF\xBF", at + 1)) {
         if (at + 2 < text.size() && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF')) {
@@ -22,6 +21,12 @@ std::string XmlText(std::string_view bytes) {
         }
     }
     return EscapeXmlAttribute(text);
+}
+
+// Any bytes as XML text: shown the one way the project shows bytes
+// (VisibleBytes: "\xNN" for what is not text), then escaped.
+std::string XmlText(std::string_view bytes) {
+    return XmlEscaped(VisibleBytes(bytes));
 }
 
 std::string Seconds(std::int64_t micros) {
@@ -82,7 +87,7 @@ void WriteCase(std::string& out, const std::string& className, std::string_view 
     out += ">\n";
     if (step.outcome == StepOutcome::Failed) {
         out += "      <failure message=\"" + XmlText(step.reason) + "\" type=\"step\">" +
-               XmlText(step.answerStart) + "</failure>\n";
+               XmlEscaped(VisibleText(step.answerStart)) + "</failure>\n";
     } else if (step.outcome == StepOutcome::Interrupted) {
         out += "      <error message=\"" + XmlText(step.reason) + "\" type=\"interrupted\"/>\n";
     } else {

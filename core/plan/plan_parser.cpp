@@ -371,6 +371,7 @@ ParsedPlan ParsePlan(std::string_view text, const ServiceNames& services) {
         LineResult result = ParseLine(line, number, services);
         if (!result.error.empty()) {
             error(number, std::move(result.error));
+            answered = true;  // the bad line may have meant a request: no second error for it
             continue;
         }
         if (!result.step) {

@@ -388,6 +388,45 @@ class PlanRun {
     Clock::time_point m_deadline;  // the end of the step under way (--timeout)
 };
 
+// Takes the plan's steps one after another and decides, for each, whether it
+// runs, is skipped or is not run. A loop over a block of steps (a repeat)
+// would hand each pass's steps to Next in turn.
+class StepSequence {
+  public:
+    StepSequence(PlanRun& plan, DeviceRun& run) : m_plan(plan), m_run(run) {}
+
+    StepResult Next(const PlanStep& step) {
+        StepResult result;
+        if (!m_run.stopped.empty()) {
+            result.outcome = StepOutcome::Skipped;
+            result.reason = "skipped: " + m_run.stopped;
+        } else if (m_stoppedAt != 0) {
+            result.reason = "not run: the plan stopped at line " + std::to_string(m_stoppedAt);
+        } else if (m_run.stopped = m_plan.StopRequest(); !m_run.stopped.empty()) {
+            // Asked to stop between two steps: this one is where the run ended.
+            result.outcome = StepOutcome::Interrupted;
+            result.reason = m_run.stopped;
+        } else if (std::string skip = m_plan.SkipReason(step); !skip.empty()) {
+            result.outcome = StepOutcome::Skipped;
+            result.reason = std::move(skip);
+            m_plan.NoteSkipped(step);
+        } else {
+            result = m_plan.Run(step);
+            m_stoppedAt = m_plan.Stopped() ? step.line : 0;
+            if (m_run.stopped = m_plan.StopRequest(); !m_run.stopped.empty()) {
+                result.reason = m_run.stopped + (result.reason.empty() ? "" : "; " + result.reason);
+                result.outcome = StepOutcome::Interrupted;
+            }
+        }
+        return result;
+    }
+
+  private:
+    PlanRun& m_plan;
+    DeviceRun& m_run;
+    int m_stoppedAt = 0;  // the line of the step whose link failed
+};
+
 }  // namespace
 
 DeviceRun RunPlan(const std::vector<PlanStep>& steps, const RunInputs& inputs, PlanLink& link,
@@ -409,31 +448,9 @@ DeviceRun RunPlan(const std::vector<PlanStep>& steps, const RunInputs& inputs, P
     if (!plan.Start(run)) {
         return run;
     }
-    int stoppedAt = 0;
+    StepSequence sequence(plan, run);
     for (const PlanStep& step : steps) {
-        StepResult result;
-        if (!run.stopped.empty()) {
-            result.outcome = StepOutcome::Skipped;
-            result.reason = "skipped: " + run.stopped;
-        } else if (stoppedAt != 0) {
-            result.reason = "not run: the plan stopped at line " + std::to_string(stoppedAt);
-        } else if (run.stopped = plan.StopRequest(); !run.stopped.empty()) {
-            // Asked to stop between two steps: this one is where the run ended.
-            result.outcome = StepOutcome::Interrupted;
-            result.reason = run.stopped;
-        } else if (std::string skip = plan.SkipReason(step); !skip.empty()) {
-            result.outcome = StepOutcome::Skipped;
-            result.reason = std::move(skip);
-            plan.NoteSkipped(step);
-        } else {
-            result = plan.Run(step);
-            stoppedAt = plan.Stopped() ? step.line : 0;
-            if (run.stopped = plan.StopRequest(); !run.stopped.empty()) {
-                result.reason = run.stopped + (result.reason.empty() ? "" : "; " + result.reason);
-                result.outcome = StepOutcome::Interrupted;
-            }
-        }
-        report(step, std::move(result));
+        report(step, sequence.Next(step));
     }
     if (!run.stopped.empty()) {
         run.cleanup = plan.LogOutAfterStop();

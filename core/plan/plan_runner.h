@@ -55,7 +55,7 @@ enum class StepOutcome { Passed, Failed, NotRun, Skipped, Interrupted };
 struct StepResult {
     StepOutcome outcome = StepOutcome::NotRun;
     std::string reason;       // why it failed or was not run
-    std::string answerStart;  // the answer's first bytes, when one is involved
+    std::string answerStart;  // the answer's first bytes as received, when one is involved
     std::int64_t micros = 0;  // the step's own time
 };
 

@@ -14,6 +14,14 @@ bool IsC1Control(std::string_view bytes, std::size_t at, std::size_t length) {
            static_cast<unsigned char>(bytes[at + 1]) < 0xA0U;
 }
 
+// U+FFFE and U+FFFF: well-formed UTF-8, but no character at all, and not
+// allowed in an XML document (a JUnit report would not parse).
+bool IsNonCharacter(std::string_view bytes, std::size_t at, std::size_t length) {
+    return length == 3 && static_cast<unsigned char>(bytes[at]) == 0xEFU &&
+           static_cast<unsigned char>(bytes[at + 1]) == 0xBFU &&
+           static_cast<unsigned char>(bytes[at + 2]) >= 0xBEU;
+}
+
 // The text of the ASCII byte at `at`, under the given treatment of lines.
 void AppendAscii(std::string& out, std::string_view bytes, std::size_t at, Lines lines) {
     const char c = bytes[at];
@@ -51,7 +59,8 @@ std::string Visible(std::string_view bytes, Lines lines) {
         if (length == 1) {
             AppendAscii(out, bytes, at, lines);
             ++at;
-        } else if (length == 0 || IsC1Control(bytes, at, length)) {
+        } else if (length == 0 || IsC1Control(bytes, at, length) ||
+                   IsNonCharacter(bytes, at, length)) {
             // A stray byte is shown alone; the bytes after it are judged
             // afresh, so one bad byte never hides the text that follows.
             const std::size_t shown = length == 0 ? 1 : length;

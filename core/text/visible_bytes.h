@@ -14,8 +14,9 @@ namespace kyr {
 // - CR, LF and TAB show as "\r", "\n" and "\t"; a backslash as "\\".
 // - Every other control byte (NUL to 0x1F, DEL) and every byte that is not
 //   part of a well-formed UTF-8 sequence shows as "\xNN" (two lowercase hex
-//   digits). The C1 controls U+0080 to U+009F show as the "\xNN" of their
-//   two encoded bytes, since no font draws them either.
+//   digits). The C1 controls U+0080 to U+009F and the non-characters
+//   U+FFFE and U+FFFF show as the "\xNN" of their encoded bytes, since no
+//   font draws them either (and XML does not allow the last two).
 std::string VisibleBytes(std::string_view bytes);
 
 // The same rule for text that keeps its lines: LF and TAB stay as

@@ -67,30 +67,51 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
     if (text.size() % 4 != 0) {
         return std::nullopt;
     }
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const int pad = (last && text[i + 3] == '=') ? (text[i + 2] == '=' ? 2 : 1) : 0;
-        std::uint32_t n = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const int v = k < 4 - static_cast<std::size_t>(pad) ? DecodeChar(text[i + k]) : 0;
-            if (v < 0) {
-                return std::nullopt;
-            }
-            n = n << 6 | static_cast<std::uint32_t>(v);
-        }
-        // Bits beyond the last byte must be zero (RFC 4648 section 3.5).
-        if ((pad == 1 && (n & 0xFF) != 0) || (pad == 2 && (n & 0xFFFF) != 0)) {
+    if (text.empty()) {
+        return std::string();
+    }
+    // Every group but the last has no padding: decoded four characters at a
+    // time into a buffer sized once (transcripts are mostly base64, and this
+    // loop is most of the time a reader spends on them).
+    const std::size_t groups = text.size() / 4;
+    const char* in = text.data();
+    const int pad = in[text.size() - 1] != '=' ? 0 : (in[text.size() - 2] == '=' ? 2 : 1);
+    std::string out(groups * 3 - static_cast<std::size_t>(pad), '\0');
+    char* o = out.data();
+    int bad = 0;
+    for (std::size_t g = 0; g + 1 < groups; ++g, in += 4, o += 3) {
+        const int a = DecodeChar(in[0]);
+        const int b = DecodeChar(in[1]);
+        const int c = DecodeChar(in[2]);
+        const int d = DecodeChar(in[3]);
+        bad |= a | b | c | d;
+        const auto n = static_cast<std::uint32_t>(a) << 18 | static_cast<std::uint32_t>(b) << 12 |
+                       static_cast<std::uint32_t>(c) << 6 | static_cast<std::uint32_t>(d);
+        o[0] = static_cast<char>(n >> 16 & 0xFF);
+        o[1] = static_cast<char>(n >> 8 & 0xFF);
+        o[2] = static_cast<char>(n & 0xFF);
+    }
+    if (bad < 0) {
+        return std::nullopt;
+    }
+    std::uint32_t n = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const int v = k < 4 - static_cast<std::size_t>(pad) ? DecodeChar(in[k]) : 0;
+        if (v < 0) {
             return std::nullopt;
         }
-        out += static_cast<char>(n >> 16 & 0xFF);
-        if (pad < 2) {
-            out += static_cast<char>(n >> 8 & 0xFF);
-        }
-        if (pad < 1) {
-            out += static_cast<char>(n & 0xFF);
-        }
+        n = n << 6 | static_cast<std::uint32_t>(v);
+    }
+    // Bits beyond the last byte must be zero (RFC 4648 section 3.5).
+    if ((pad == 1 && (n & 0xFF) != 0) || (pad == 2 && (n & 0xFFFF) != 0)) {
+        return std::nullopt;
+    }
+    o[0] = static_cast<char>(n >> 16 & 0xFF);
+    if (pad < 2) {
+        o[1] = static_cast<char>(n >> 8 & 0xFF);
+    }
+    if (pad < 1) {
+        o[2] = static_cast<char>(n & 0xFF);
     }
     return out;
 }

@@ -1,24 +1,30 @@
 #include "transcript/exchanges.h"
 
-#include <cstdint>
-#include <map>
-
-#include "transcript/http_stream_framer.h"
+#include <type_traits>
+#include <utility>
 
 namespace kyr {
 namespace {
 
-struct ConnectionState {
-    HttpStreamFramer framer;
-    std::string partial;          // bytes of the request being sent
-    std::size_t last = SIZE_MAX;  // index of this connection's latest exchange
-};
-
-void TakeTx(const Record& r, ConnectionState& c, std::vector<Exchange>& out) {
+// Records that may be taken from (non-const): bytes a record holds whole (a
+// request in one piece, an arrival) move out of it instead of being copied.
+template <typename R, typename C>
+void TakeTx(R& r, C& c, std::vector<Exchange>& out) {
+    constexpr bool take = !std::is_const_v<R>;
     std::size_t from = 0;
-    for (const HttpStreamFramer::Message& m : c.framer.Feed(r.data)) {
+    const auto messages = c.framer.Feed(r.data);
+    for (const HttpStreamFramer::Message& m : messages) {
         Exchange e;
         e.conn = r.conn;
+        if constexpr (take) {
+            if (messages.size() == 1 && c.partial.empty() && m.endInPiece == r.data.size()) {
+                e.request = std::move(r.data);
+                e.requestTUs = r.tUs;
+                c.last = out.size();
+                out.push_back(std::move(e));
+                return;
+            }
+        }
         e.request = std::move(c.partial);
         e.request.append(r.data, from, m.endInPiece - from);
         e.requestTUs = r.tUs;
@@ -30,7 +36,8 @@ void TakeTx(const Record& r, ConnectionState& c, std::vector<Exchange>& out) {
     c.partial.append(r.data, from, std::string::npos);
 }
 
-void TakeRx(const Record& r, ConnectionState& c, std::vector<Exchange>& out) {
+template <typename R, typename C>
+void TakeRx(R& r, C& c, std::vector<Exchange>& out) {
     if (c.last == SIZE_MAX) {
         Exchange e;
         e.conn = r.conn;
@@ -38,7 +45,11 @@ void TakeRx(const Record& r, ConnectionState& c, std::vector<Exchange>& out) {
         c.last = out.size();
         out.push_back(std::move(e));
     }
-    out[c.last].answer.push_back(Arrival{r.data, r.tUs});
+    if constexpr (std::is_const_v<R>) {
+        out[c.last].answer.push_back(Arrival{r.data, r.tUs});
+    } else {
+        out[c.last].answer.push_back(Arrival{std::move(r.data), r.tUs});
+    }
 }
 
 }  // namespace
@@ -60,27 +71,56 @@ std::uint64_t Exchange::AnswerSize() const {
     return n;
 }
 
-std::vector<Exchange> ExchangesOf(const std::vector<Record>& records) {
-    std::vector<Exchange> out;
-    std::map<std::uint64_t, ConnectionState> conns;
-    for (const Record& r : records) {
-        if (r.dir == Direction::Tx) {
-            TakeTx(r, conns[r.conn], out);
-        } else if (r.dir == Direction::Rx) {
-            TakeRx(r, conns[r.conn], out);
-        }
+template <typename R>
+void ExchangeFramer::Take(R& r) {
+    lastTUs_ = r.tUs;
+    if (r.dir == Direction::Tx) {
+        TakeTx(r, conns_[r.conn], out_);
+    } else if (r.dir == Direction::Rx) {
+        TakeRx(r, conns_[r.conn], out_);
     }
-    for (auto& [conn, c] : conns) {
+}
+
+void ExchangeFramer::Add(const Record& r) {
+    Take(r);
+}
+
+void ExchangeFramer::Add(Record&& r) {
+    Take(r);
+}
+
+std::vector<Exchange> ExchangeFramer::Finish() {
+    for (auto& [conn, c] : conns_) {
         if (!c.partial.empty()) {
             Exchange e;
             e.conn = conn;
             e.request = std::move(c.partial);
             e.requestWhole = false;
-            e.requestTUs = records.empty() ? 0 : records.back().tUs;
-            out.push_back(std::move(e));
+            e.requestTUs = lastTUs_;
+            out_.push_back(std::move(e));
         }
     }
-    return out;
+    conns_.clear();
+    lastTUs_ = 0;
+    return std::exchange(out_, {});
+}
+
+std::vector<Exchange> ExchangesOf(const std::vector<Record>& records) {
+    ExchangeFramer framer;
+    for (const Record& r : records) {
+        framer.Add(r);
+    }
+    return framer.Finish();
+}
+
+std::vector<Exchange> ExchangesOf(std::vector<Record>&& records) {
+    ExchangeFramer framer;
+    for (Record& r : records) {
+        framer.Add(std::move(r));
+    }
+    records.clear();
+    records.shrink_to_fit();
+    return framer.Finish();
 }
 
 }  // namespace kyr

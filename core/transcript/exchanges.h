@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "transcript/http_stream_framer.h"
 #include "transcript/record.h"
 
 namespace kyr {
@@ -35,5 +37,32 @@ struct Exchange {
 // Arrivals on a connection before any request form an exchange with an empty
 // request; the bytes of a request cut short form one with requestWhole false.
 std::vector<Exchange> ExchangesOf(const std::vector<Record>& records);
+// The same, moving the bytes out of the records rather than copying them
+// (half the memory for a big transcript); the records are gone after.
+std::vector<Exchange> ExchangesOf(std::vector<Record>&& records);
+
+// ExchangesOf one record at a time, for records read as a stream (one
+// segment: its conn numbers are its own). A record given as an rvalue gives
+// up its bytes.
+class ExchangeFramer {
+  public:
+    void Add(const Record& r);
+    void Add(Record&& r);
+    // The exchanges so far and the requests cut short; the framer starts afresh.
+    std::vector<Exchange> Finish();
+
+  private:
+    struct Connection {
+        HttpStreamFramer framer;
+        std::string partial;          // bytes of the request being sent
+        std::size_t last = SIZE_MAX;  // index of this connection's latest exchange
+    };
+    template <typename R>
+    void Take(R& r);
+
+    std::vector<Exchange> out_;
+    std::map<std::uint64_t, Connection> conns_;
+    std::int64_t lastTUs_ = 0;
+};
 
 }  // namespace kyr

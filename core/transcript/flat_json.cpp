@@ -1,6 +1,7 @@
 #include "transcript/flat_json.h"
 
 #include <array>
+#include <cstring>
 
 #include "text/text_encoding.h"
 
@@ -17,6 +18,31 @@ constexpr std::array<bool, 256> MakePlainTable() {
     return t;
 }
 constexpr std::array<bool, 256> kPlain = MakePlainTable();
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// Non-zero when a byte of w is zero (exact for any bytes).
+constexpr std::uint64_t ZeroByte(std::uint64_t w) {
+    return (w - kOnes) & ~w & kHighs;
+}
+
+// The length of the run of plain bytes at the start of s, eight at a time
+// while no byte of a word can be other than plain (non-ASCII, a control
+// byte, a quote or a backslash); the caller goes on byte by byte.
+std::size_t PlainRun(const char* s, std::size_t n) {
+    std::size_t at = 0;
+    for (; n - at >= 8; at += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, s + at, 8);
+        const std::uint64_t special = (w & kHighs) | ((w - kOnes * 0x20) & ~w & kHighs) |
+                                      ZeroByte(w ^ (kOnes * '"')) | ZeroByte(w ^ (kOnes * '\\'));
+        if (special != 0) {
+            break;
+        }
+    }
+    return at;
+}
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -134,6 +160,10 @@ bool FlatObject::ScanString(std::string_view s, std::size_t& at, std::string_vie
     std::string* decoded = nullptr;
     std::size_t copiedTo = start;  // bytes before this are in *decoded
     while (at < s.size()) {
+        at += PlainRun(s.data() + at, s.size() - at);
+        if (at == s.size()) {
+            break;
+        }
         const auto c = static_cast<unsigned char>(s[at]);
         if (kPlain[c]) {
             ++at;

@@ -6,10 +6,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QAction>
+
+#include "console/exchanges_window.h"
 #include "console/session_recorder.h"
 #include "console_driver.h"
 #include "loopback_peer.h"
 #include "transcript/transcript_line.h"
+#include "transcript/transcript_reader.h"
 
 class RecordOptionTest : public QObject {
     Q_OBJECT
@@ -205,6 +209,17 @@ void RecordOptionTest::aSecondDeviceBeginsASegmentThatNamesIt() {
                           QStringLiteral("6 2 event connect [%1]").arg(Device(b)),
                           QStringLiteral("7 2 event connected"), QStringLiteral("8 2 tx"),
                           QStringLiteral("9 2 rx")}));
+    // Save transcript cuts the live session the same way, and the reader
+    // reads both segments back.
+    const QString saved = dir.filePath(QStringLiteral("saved.jsonl"));
+    c.window().findChild<QAction*>(QStringLiteral("actExchanges"))->trigger();
+    auto* window = c.window().findChild<kyr::ExchangesWindow*>(QStringLiteral("frmExchanges"));
+    QVERIFY2(window->SaveTranscript(saved, &error), qPrintable(error));
+    QCOMPARE(LinesOf(saved), LinesOf(path));
+    const kyr::TranscriptReadResult read = kyr::ReadTranscriptFile(saved.toStdString());
+    QVERIFY2(read.ok, read.error.Text().c_str());
+    QCOMPARE(read.transcript.segments.size(), std::size_t{2});
+    QCOMPARE(read.transcript.segments[1].headerLine, std::size_t{7});
 }
 
 void RecordOptionTest::closingTheWindowWhileConnectedRecordsClosed() {

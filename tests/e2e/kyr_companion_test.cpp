@@ -292,7 +292,7 @@ void KyrCompanionTest::resendAndDiffReportTheChangedExchanges() {
                                               QStringLiteral("--out"), resent},
         WithPassword());
     QCOMPARE(run.exitCode, 1);
-    QStringList expected{QStringLiteral("resending %1 (its 1 segment) to 127.0.0.1:%2")
+    QStringList expected{QStringLiteral("resending %1 (its one segment) to 127.0.0.1:%2")
                              .arg(m_transcript)
                              .arg(faulty.port()),
                          QStringLiteral("exchange 1 G1000 add/login: same")};
@@ -312,8 +312,8 @@ void KyrCompanionTest::resendAndDiffReportTheChangedExchanges() {
     QCOMPARE(diff.exitCode, 1);
     const QStringList lines = diff.out.trimmed().split(u'\n');
     QCOMPARE(lines.mid(0, 3),
-             (QStringList{QStringLiteral("A: %1 (its 1 segment)").arg(m_transcript),
-                          QStringLiteral("B: %1 (its 1 segment)").arg(resent),
+             (QStringList{QStringLiteral("A: %1 (its one segment)").arg(m_transcript),
+                          QStringLiteral("B: %1 (its one segment)").arg(resent),
                           QStringLiteral("exchange 1 G1000 add/login: same")}));
     for (int n = 2; n <= 9; ++n) {
         QVERIFY(lines.contains(QStringLiteral("exchange %1 G1002 add/groom: different").arg(n)));

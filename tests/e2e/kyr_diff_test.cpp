@@ -11,7 +11,6 @@
 #include "transcript/transcript_reader.h"
 #include "transcript/transcript_writer.h"
 
-using kyr::cli::test::KyrProcess;
 using kyr::cli::test::runKyr;
 using kyr::sim::test::SimProcess;
 
@@ -262,7 +261,7 @@ void KyrDiffTest::noiseSetsApartWhatChangesFromRunToRun() {
                                QStringLiteral("--html"), html});
     QCOMPARE(noise.exitCode, 1);
     const QStringList lines = noise.out.trimmed().split(u'\n');
-    QCOMPARE(lines.value(2), QStringLiteral("noise: %1 (its 1 segment)").arg(again));
+    QCOMPARE(lines.value(2), QStringLiteral("noise: %1 (its one segment)").arg(again));
     QVERIFY(lines.contains(QStringLiteral("exchange 2 G1002 add/groom: noise")));
     QVERIFY(
         lines.contains(QStringLiteral("  noise: answer /response/@uptime: \"100\" -> \"999\"")));
@@ -362,23 +361,32 @@ void KyrDiffTest::answersBeyondTheXmlLimitsAreComparedAsBytes() {
         "<request id=\"G1000\" command=\"add\" category=\"login\"><user "
         "password=\"**\"/></request>");
     const QString w = file(QStringLiteral("wide.jsonl"));
+    const QString w2 = file(QStringLiteral("wide-2.jsonl"));
     QVERIFY(WriteSession(w, {{login, wide}}));
+    QVERIFY(WriteSession(w2, {{login, QString(wide).replace(QStringLiteral("a99999=\"x\""),
+                                                            QStringLiteral("a99999=\"y\""))}}));
     const QString note = QStringLiteral(
         "answer body not read as XML (more than 64 attributes in one element in A); compared as "
         "bytes");
-    const auto diff = runKyr({QStringLiteral("diff"), w, w});
-    QCOMPARE(diff.exitCode, 0);
-    QVERIFY2(diff.out.contains(QStringLiteral("  note: ") + note + u'\n'), qPrintable(diff.out));
+    const auto diff = runKyr({QStringLiteral("diff"), w, w2});
+    QCOMPARE(diff.exitCode, 1);
+    QVERIFY2(diff.out.contains(QStringLiteral("\n  answer body: differs at byte ")),
+             qPrintable(diff.out));
+    QVERIFY2(diff.out.contains(QStringLiteral("\n  note: ") + note + u'\n'), qPrintable(diff.out));
+    // The same bytes need no reading: the same, and nothing to note.
+    const auto same = runKyr({QStringLiteral("diff"), w, w});
+    QCOMPARE(same.exitCode, 0);
+    QVERIFY(!same.out.contains(QStringLiteral("note:")));
 
-    KyrProcess serve;
-    QVERIFY(serve.start(
-        {QStringLiteral("serve"), w, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+    // Sent again to the simulator, whose answer is a small one.
     const auto resend = runKyr({QStringLiteral("resend"), w, QStringLiteral("--to"),
-                                QStringLiteral("127.0.0.1:%1").arg(serve.port())},
+                                QStringLiteral("127.0.0.1:%1").arg(m_sim.port())},
                                WithPassword());
-    QVERIFY2(resend.exitCode == 0, qPrintable(resend.out + resend.err));
-    QVERIFY2(resend.out.contains(QStringLiteral("exchange 1 G1000 add/login: same (") +
-                                 note.mid(QStringLiteral("answer ").size()) + u')'),
+    QCOMPARE(resend.exitCode, 1);
+    QVERIFY2(resend.out.contains(QStringLiteral("exchange 1 G1000 add/login: different: ")),
+             qPrintable(resend.out));
+    QVERIFY2(resend.out.contains(QStringLiteral(" (") + note.mid(QStringLiteral("answer ").size()) +
+                                 QStringLiteral(")\n")),
              qPrintable(resend.out));
 }
 

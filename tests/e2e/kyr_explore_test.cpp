@@ -27,6 +27,26 @@ int Operations(const QString& planPath) {
     return n;
 }
 
+// The arguments of the finding's "# Replay: kyr run ..." line, with the
+// device's address swapped for `to`.
+QStringList ReplayArguments(const QString& planPath, const QString& to) {
+    QFile file(planPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("# Replay: kyr run ")) {
+            QStringList args = QString::fromUtf8(line.mid(14)).split(QLatin1Char(' '));
+            const auto at = args.indexOf(QStringLiteral("--to"));
+            if (at >= 0 && at + 1 < args.size()) {
+                args[at + 1] = to;
+            }
+            return args;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 class KyrExploreTest : public QObject {
@@ -46,13 +66,13 @@ class KyrExploreTest : public QObject {
 void KyrExploreTest::eachFirmwareFaultIsFoundShrunkAndReplayed_data() {
     QTest::addColumn<QStringList>("flags");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("session forgotten")
+    QTest::newRow("session-forgotten")
         << QStringList{QStringLiteral("--forget-session-after"), QStringLiteral("3")}
         << QStringLiteral("expect status ok");
-    QTest::newRow("mux echoes the previous id")
+    QTest::newRow("mux-echoes-previous-id")
         << QStringList{QStringLiteral("--mux-echoes-previous-id")}
         << QStringLiteral("expect id G1099");
-    QTest::newRow("logout kept during a sweep")
+    QTest::newRow("logout-kept-during-sweep")
         << QStringList{QStringLiteral("--logout-kept-during-sweep")}
         << QStringLiteral("expect status error");
 }
@@ -80,12 +100,16 @@ void KyrExploreTest::eachFirmwareFaultIsFoundShrunkAndReplayed() {
     QVERIFY(QFile::exists(
         m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".jsonl"))));
 
-    const auto onFaulty = runKyr({QStringLiteral("run"), plan, QStringLiteral("--to"), to});
-    QCOMPARE(onFaulty.exitCode, 1);
+    // Replayed as the plan's own comment says, with its firmware and services.
+    const QStringList replay = ReplayArguments(plan, to);
+    QVERIFY2(replay.contains(QStringLiteral("--settings")), qPrintable(replay.join(u' ')));
+    const auto onFaulty = runKyr(replay);
+    QVERIFY2(onFaulty.exitCode == 1,
+             qPrintable(replay.join(u' ') + u'\n' + onFaulty.out + onFaulty.err));
     SimProcess correct;
     QVERIFY(correct.start());
-    const auto onCorrect = runKyr({QStringLiteral("run"), plan, QStringLiteral("--to"),
-                                   QStringLiteral("127.0.0.1:%1").arg(correct.port())});
+    const auto onCorrect =
+        runKyr(ReplayArguments(plan, QStringLiteral("127.0.0.1:%1").arg(correct.port())));
     QVERIFY2(onCorrect.exitCode == 0, qPrintable(onCorrect.out + onCorrect.err));
     QVERIFY(faulty.isHealthy());
 }

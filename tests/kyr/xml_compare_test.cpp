@@ -90,6 +90,16 @@ void XmlCompareTest::eachSideKeepsItsOwnSession() {
         QByteArray(b).replace("<request sid=\"1-bbbbbbbb\"", "<request sid=\"1-aaaa\"");
     QCOMPARE(CompareBodies(a, stale, rules).Lines(),
              QStringList{QStringLiteral("/request/@sid: \"1-aaaa\" -> \"1-aaaa\"")});
+    // Only whole values are a session's: one inside a longer value is text.
+    QCOMPARE(CompareBodies("<r note=\"1-aaaa!\">1-aaaa</r>",
+                           "<r note=\"1-bbbbbbbb!\">1-bbbbbbbb</r>", rules)
+                 .Lines(),
+             QStringList{QStringLiteral("/r/@note: \"1-aaaa!\" -> \"1-bbbbbbbb!\"")});
+    // Nor is a time stamp anywhere but the request's.
+    QCOMPARE(CompareBodies("<request time=\"Mon\"><x time=\"Mon\"/></request>",
+                           "<request time=\"Tue\"><x time=\"Tue\"/></request>", rules)
+                 .Lines(),
+             QStringList{QStringLiteral("/request/x/@time: \"Mon\" -> \"Tue\"")});
 }
 
 void XmlCompareTest::ignoredPaths_data() {
@@ -213,23 +223,28 @@ void XmlCompareTest::aBodyBeyondTheLimitsIsComparedAsBytesAtOnce() {
     }
     wide += "/>";
     const QByteArray small = "<response id=\"G1\"/>";
+    // The same bytes need no reading at all.
     const auto same = CompareBodies(wide, wide, CompareRules{});
     QCOMPARE(same.Lines(), QStringList{});
-    QCOMPARE(same.notes,
+    QCOMPARE(same.notes, QStringList{});
+    QByteArray other = wide;
+    other[other.size() - 4] = 'y';
+    const auto changed = CompareBodies(wide, other, CompareRules{});
+    QCOMPARE(changed.notes,
              QStringList{QStringLiteral("body not read as XML (more than 64 attributes in one "
                                         "element in A); compared as bytes")});
+    QCOMPARE(changed.Lines().size(), 1);
     const auto message = [](const QByteArray& body) {
         return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
                "\r\n\r\n" + body;
     };
-    const auto other =
+    const auto inB =
         CompareMessages(message(small), message(wide), CompareRules{}, QStringLiteral("answer"));
-    QCOMPARE(other.notes, QStringList{QStringLiteral("answer body not read as XML (more than 64 "
-                                                     "attributes in one element in B); compared "
-                                                     "as bytes")});
-    QCOMPARE(other.Lines().size(), 1);
-    QVERIFY(
-        other.Lines().constFirst().startsWith(QStringLiteral("answer body: differs at byte 17")));
+    QCOMPARE(inB.notes, QStringList{QStringLiteral("answer body not read as XML (more than 64 "
+                                                   "attributes in one element in B); compared "
+                                                   "as bytes")});
+    QCOMPARE(inB.Lines().size(), 1);
+    QVERIFY(inB.Lines().constFirst().startsWith(QStringLiteral("answer body: differs at byte 17")));
 }
 
 QTEST_APPLESS_MAIN(XmlCompareTest)

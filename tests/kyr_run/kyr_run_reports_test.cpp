@@ -71,6 +71,7 @@ class KyrRunReportsTest : public QObject {
     void devicesWhoseNamesMapAlikeGetFilesOfTheirOwn();
     void aFullDiskFailsTheRunWithTheFileAndReason();
     void anAnswerOverTheLimitFailsItsStepBeforeItsBodyIsRead();
+    void badBytesLeaveTheReportsValidUtf8();
     void severalDevicesExitWithTheWorstStatusInEitherOrder_data();
     void severalDevicesExitWithTheWorstStatusInEitherOrder();
 };
@@ -327,6 +328,34 @@ void KyrRunReportsTest::anAnswerOverTheLimitFailsItsStepBeforeItsBodyIsRead() {
     QCOMPARE(run.lines().value(0).section(QStringLiteral(" ("), 0, 1),
              QStringLiteral("line 1: login: FAILED: the answer's Content-Length 209715200 is over "
                             "the limit of 16777216 bytes (--max-answer-bytes raises it)"));
+}
+
+// Answers with NULs and bytes that are not UTF-8 (kyr-sim --bad-bytes): the
+// printed lines and the JUnit file hold neither, the bytes show as \xNN.
+void KyrRunReportsTest::badBytesLeaveTheReportsValidUtf8() {
+    SimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--bad-bytes")}));
+    PlanFolder folder;
+    const QString plan = folder.write(QStringLiteral("p.plan"),
+                                      "login\nexpect contains no-such-text\nexpect lacks G1000\n");
+    const QString junit = folder.path(QStringLiteral("report.xml"));
+    QProcess kyr;
+    kyr.start(kyr::test::KyrProgram(), {QStringLiteral("run"), plan, QStringLiteral("--to"),
+                                        Address(sim.port()), QStringLiteral("--junit"), junit});
+    QVERIFY(kyr.waitForFinished(kPatience));
+    QCOMPARE(kyr.exitCode(), 1);
+    QFile file(junit);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray report = file.readAll();
+    const QByteArray out = kyr.readAllStandardOutput();
+    for (const QByteArray& bytes : {report, out}) {
+        QVERIFY(!bytes.contains('\0'));
+        QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);  // valid UTF-8: survives the trip
+    }
+    QVERIFY2(report.contains("\\x"), report.constData());
+    QString error;
+    QCOMPARE(CasesOf(junit, error).size(), 3);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void KyrRunReportsTest::severalDevicesExitWithTheWorstStatusInEitherOrder_data() {

@@ -79,9 +79,7 @@ TEST(AnswerReader, BodyAndStart) {
     EXPECT_EQ(AnswerBody(kAnswer), "<a/>\n");
     EXPECT_EQ(AnswerBody("no head end"), "");
     EXPECT_EQ(AnswerStart(kAnswer, 8), "HTTP/1.1");
-    EXPECT_EQ(AnswerStart(std::string("a\0b", 3)),
-              "a\xE2\x90\x80"
-              "b");
+    EXPECT_EQ(AnswerStart(std::string("a\0b", 3)), std::string("a\0b", 3));  // shown by each report
 }
 
 }  // namespace

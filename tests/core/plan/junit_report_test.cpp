@@ -61,7 +61,7 @@ TEST(JUnitReport, OneSuitePerDeviceOneCasePerStep) {
         "classname=\"smoke.127_0_0_1:8080\" "
         "time=\"0.000\">\n"
         "      <failure message=\"the answer's status is &quot;error&quot;, not "
-        "&quot;ok&quot;\" type=\"step\">&lt;r a=&quot;1&quot;&gt;\xE2\x90\x80&amp;"
+        "&quot;ok&quot;\" type=\"step\">&lt;r a=&quot;1&quot;&gt;\\x00&amp;"
         "</failure>\n"
         "    </testcase>\n"
         "    <testcase name=\"[127.0.0.1:8080] line 3: mux 1\" classname=\"smoke.127_0_0_1:8080\" "

@@ -144,6 +144,8 @@ TEST(PlanParser, ReadsEveryStepWithItsLine) {
 TEST(PlanParser, EveryBadLineIsListedInLineOrder) {
     const ParsedPlan plan =
         ParsePlan("login\nfly\nexpect status ok\nmux 9\nlogout\nwait soon\n", Names());
+    // A bad request line does not also make the expectation after it an error.
+    EXPECT_EQ(ParsePlan("mux 9\nexpect id G1099\n", Names()).errors.size(), 1u);
     ASSERT_EQ(plan.errors.size(), 3u);
     EXPECT_EQ(plan.errors[0].line, 2);
     EXPECT_EQ(plan.errors[1].line, 4);
