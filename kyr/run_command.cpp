@@ -16,6 +16,7 @@
 #include "kyr/run_options.h"
 #include "kyr/run_printer.h"
 #include "kyr/run_settings.h"
+#include "kyr/run_soak.h"
 #include "kyr/run_xpath.h"
 #include "kyr_version.h"
 #include "plan/junit_report.h"
@@ -119,6 +120,13 @@ std::optional<LoadedPlan> ReadPlan(const QString& planPath, const ServiceTable& 
 
 // Where the reports go can be written: checked before anything is sent.
 QString CheckOutputs(const RunOptions& options) {
+    if (!options.outPath.isEmpty() && !options.appendOut && !options.replaceOut &&
+        QFileInfo::exists(options.outPath)) {
+        return QStringLiteral(
+                   "kyr run: %1 exists: --append adds this run as a new recording, "
+                   "--force replaces it")
+            .arg(options.outPath);
+    }
     if (!options.outDir.isEmpty() && !QDir().mkpath(options.outDir)) {
         return QStringLiteral("kyr run: cannot make the folder %1").arg(options.outDir);
     }
@@ -248,11 +256,24 @@ int RunCommand(const QStringList& arguments) {
                            "with an empty password"));
     }
 
+    for (const Device& device : options.devices) {
+        if (const DevicePlan mine = PlanForDevice(plan->steps, plan->bodies, device);
+            !mine.error.empty()) {
+            return Refuse(QStringLiteral("%1: device %2: %3")
+                              .arg(options.planPath, QString::fromStdString(device.name),
+                                   QString::fromStdString(mine.error)));
+        }
+    }
+    SoakSession soak(options, plan->steps);  // its shard line goes first
+
     const bool several = options.devices.size() > 1;
     RunPrinter printer(several, options.quiet, stdout);
+    soak.Prepare(base, printer);
     PrintStart(printer, options, plan->steps.size(), services->source);
     CatchStopSignals();
     const std::vector<DeviceOutcome> outcomes = RunFleet(plan->steps, base, options, printer);
+    const QString soakError =
+        soak.Finish(outcomes, QFileInfo(options.planPath).completeBaseName().toStdString());
 
     int worst = 0;
     RunCounts total;
@@ -265,6 +286,10 @@ int RunCommand(const QStringList& arguments) {
     printer.Summary(total);
     for (std::size_t i = 0; several && i < outcomes.size(); ++i) {
         printer.DeviceSummary(options.devices[i].name, each[i]);
+    }
+    if (!soakError.isEmpty()) {
+        Refuse(soakError);
+        worst = kBadUse;
     }
     for (const DeviceOutcome& outcome : outcomes) {
         if (!outcome.transcriptError.empty()) {
