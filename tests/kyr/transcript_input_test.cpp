@@ -38,7 +38,8 @@ class TranscriptInputTest : public QObject {
     }
     void aChosenSegmentIsOneOfTheFile() {
         const kyr::Transcript t = TwoSegments();
-        const auto all = kyr::cli::ChooseSegments(QStringLiteral("kyr x"), QStringLiteral("F"), t, 0);
+        const auto all =
+            kyr::cli::ChooseSegments(QStringLiteral("kyr x"), QStringLiteral("F"), t, 0);
         QVERIFY(all && all->size() == 2 && all->at(1) == &t.segments[1]);
         const auto second =
             kyr::cli::ChooseSegments(QStringLiteral("kyr x"), QStringLiteral("F"), t, 2);
