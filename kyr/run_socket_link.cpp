@@ -10,6 +10,10 @@
 namespace kyr {
 namespace {
 
+// Between two pieces of a request written in pieces: long enough for a
+// device on loopback to read each piece by itself.
+constexpr unsigned long kPieceGapMs = 5;
+
 int RemainingMs(std::int64_t deadlineUs) {
     const std::int64_t left = deadlineUs - MonotonicUs();
     return left <= 0 ? 0 : static_cast<int>(std::max<std::int64_t>(1, left / 1000));
@@ -121,18 +125,32 @@ bool SocketLink::WriteAll(const std::string& framed, std::string& failure) {
     if (m_recorder) {
         m_recorder->Tx(m_conn, framed);
     }
-    const qint64 size = static_cast<qint64>(framed.size());
-    if (m_socket->write(framed.data(), size) != size) {
-        failure = WriteFailure();
-        return false;
-    }
-    while (m_socket->bytesToWrite() > 0) {
-        if (!m_socket->waitForBytesWritten(m_timeoutMs)) {
+    // In pieces, each sent on its own before the next: a device reads them
+    // one by one, as it would from a slow or fragmenting network.
+    const auto size = static_cast<qint64>(framed.size());
+    const qint64 pieces = std::clamp<qint64>(m_pieces, 1, std::max<qint64>(size, 1));
+    for (qint64 i = 0, at = 0; i < pieces; ++i) {
+        const qint64 end = size * (i + 1) / pieces;
+        if (i > 0) {
+            QThread::msleep(kPieceGapMs);
+        }
+        if (m_socket->write(framed.data() + at, end - at) != end - at) {
             failure = WriteFailure();
             return false;
         }
+        at = end;
+        while (m_socket->bytesToWrite() > 0) {
+            if (!m_socket->waitForBytesWritten(m_timeoutMs)) {
+                failure = WriteFailure();
+                return false;
+            }
+        }
     }
     return true;
+}
+
+void SocketLink::WriteInPieces(int pieces) {
+    m_pieces = pieces;
 }
 
 bool SocketLink::ReadAnswer(std::int64_t deadlineUs, std::string& answer, std::string& failure) {

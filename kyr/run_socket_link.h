@@ -29,6 +29,7 @@ class SocketLink : public PlanLink {
     void Close() override;
     LinkAnswer Exchange(const std::string& framed) override;
     void Pause(int milliseconds) override;
+    void WriteInPieces(int pieces) override;
 
   private:
     std::string WriteFailure();
@@ -46,6 +47,7 @@ class SocketLink : public PlanLink {
     AnswerReader m_reader;
     std::uint64_t m_conn = 0;
     bool m_open = false;
+    int m_pieces = 1;
 };
 
 }  // namespace kyr

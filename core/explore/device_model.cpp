@@ -44,6 +44,8 @@ std::vector<std::string> Operation::PlanLines() const {
             return {"close", "connect"};
         case Kind::Wait:
             return {Line("wait ", std::to_string(number))};
+        case Kind::Pieces:
+            return {Line("pieces ", std::to_string(number))};
     }
     return {};
 }
@@ -63,6 +65,7 @@ std::vector<Expectation> DeviceModel::Expect(const Operation& op) const {
             return {{"G1099", StatusIn(sessionOpen_), false}};
         case Kind::Reconnect:
         case Kind::Wait:
+        case Kind::Pieces:
             break;
     }
     return {};

@@ -10,10 +10,10 @@ namespace kyr::explore {
 
 // One operation of an exploration, as a line of a plan says it.
 struct Operation {
-    enum class Kind { Login, Logout, SpliceAllIn, SpliceAllOut, Mux, Reconnect, Wait };
+    enum class Kind { Login, Logout, SpliceAllIn, SpliceAllOut, Mux, Reconnect, Wait, Pieces };
     Kind kind = Kind::Login;
     std::vector<SpliceRow> rows;  // splices: services 1..8
-    int number = 0;               // mux button 1..4, milliseconds of a wait
+    int number = 0;  // mux button 1..4, milliseconds of a wait, pieces of each later request
 
     // The plan lines that perform it ("splice all-in 1>2 3>4", "close" and "connect", ...).
     std::vector<std::string> PlanLines() const;

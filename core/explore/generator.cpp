@@ -73,9 +73,9 @@ ServiceTable Generator::Services(const ServiceTable& base) {
 Operation Generator::One() {
     using Kind = Operation::Kind;
     Operation op;
-    // Weights out of 20: the requests a session is made of most, the link
+    // Weights out of 21: the requests a session is made of most, the link
     // operations that break one up less.
-    const std::uint64_t pick = Below(20);
+    const std::uint64_t pick = Below(21);
     if (pick < 4) {
         op.kind = Kind::Login;
     } else if (pick < 6) {
@@ -91,9 +91,13 @@ Operation Generator::One() {
         op.number = static_cast<int>(1 + Below(4));
     } else if (pick < 19) {
         op.kind = Kind::Reconnect;
-    } else {
+    } else if (pick < 20) {
         op.kind = Kind::Wait;
         op.number = static_cast<int>(Below(20));
+    } else {
+        // Later requests written in 1 (whole again), 2, 4, 8 or 16 pieces.
+        op.kind = Kind::Pieces;
+        op.number = 1 << Below(5);
     }
     return op;
 }

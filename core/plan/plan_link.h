@@ -24,6 +24,9 @@ class PlanLink {
     // Writes the framed request and reads one whole answer, within the run's timeout.
     virtual LinkAnswer Exchange(const std::string& framed) = 0;
     virtual void Pause(int milliseconds) = 0;
+    // From now on, write each request in this many pieces, a few
+    // milliseconds apart (1: whole), as a slow or fragmenting network would.
+    virtual void WriteInPieces(int pieces) { (void)pieces; }
 };
 
 }  // namespace kyr

@@ -133,14 +133,18 @@ class LineParser {
         if (keyword == "wait") {
             return Wait();
         }
+        if (keyword == "pieces") {
+            return Pieces();
+        }
         if (auto soak = ParseSoakStep(keyword, m_rest, m_step)) {
             return soak->empty() ? Done(m_step) : Fail(std::move(*soak));
         }
         if (keyword == "expect") {
             return Expect();
         }
-        return Fail("unknown step " + Quoted(keyword) +
-                    " (steps: login, logout, splice, mux, send, expect, wait, connect, close)");
+        return Fail(
+            "unknown step " + Quoted(keyword) +
+            " (steps: login, logout, splice, mux, send, expect, wait, pieces, connect, close)");
     }
 
   private:
@@ -246,6 +250,20 @@ class LineParser {
         }
         m_step.kind = StepKind::Wait;
         m_step.number = *ms;
+        return Done(std::move(m_step));
+    }
+
+    LineResult Pieces() {
+        const std::string_view amount = NextWord(m_rest);
+        int n = 0;
+        const auto [end, ec] = std::from_chars(amount.data(), amount.data() + amount.size(), n);
+        if (ec != std::errc() || end != amount.data() + amount.size() || n < 1 || n > kMaxPieces ||
+            !Trim(m_rest).empty()) {
+            return Fail("pieces takes a number from 1 to " + std::to_string(kMaxPieces) +
+                        " (like 'pieces 8'), not " + Quoted(amount));
+        }
+        m_step.kind = StepKind::Pieces;
+        m_step.number = n;
         return Done(std::move(m_step));
     }
 

@@ -186,6 +186,9 @@ class PlanRun {
                 m_link.Close();
                 m_connected = false;
                 break;
+            case StepKind::Pieces:
+                m_link.WriteInPieces(step.number);
+                break;
             default:
                 Expect(step, result);
                 break;

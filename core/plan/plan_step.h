@@ -25,6 +25,7 @@ enum class StepKind {
     Wait,
     Connect,
     Close,
+    Pieces,  // later requests written in this many pieces
     // Soak runs (core/soak/soak_steps.h): loops, rates, end-of-run checks.
     Repeat,
     For,
@@ -55,6 +56,9 @@ struct PlanStep {
     std::int64_t micros = 0;  // for, every
     SoakExpectation soak;     // expect p99 groom < 5ms, expect errors < 0.1%
 };
+
+// The most pieces a `pieces` step cuts a request into.
+inline constexpr int kMaxPieces = 64;
 
 // True for the steps that send a request and wait for its answer.
 bool StepSends(StepKind kind);

@@ -65,36 +65,40 @@ class KyrExploreTest : public QObject {
 
 void KyrExploreTest::eachFirmwareFaultIsFoundShrunkAndReplayed_data() {
     QTest::addColumn<QStringList>("flags");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("shows");
     QTest::newRow("session-forgotten")
         << QStringList{QStringLiteral("--forget-session-after"), QStringLiteral("3")}
-        << QStringLiteral("expect status ok");
+        << QStringLiteral("the model expected 'expect status ok'");
     QTest::newRow("mux-echoes-previous-id")
         << QStringList{QStringLiteral("--mux-echoes-previous-id")}
-        << QStringLiteral("expect id G1099");
+        << QStringLiteral("the model expected 'expect id G1099'");
     QTest::newRow("logout-kept-during-sweep")
         << QStringList{QStringLiteral("--logout-kept-during-sweep")}
-        << QStringLiteral("expect status error");
+        << QStringLiteral("the model expected 'expect status error'");
+    // Found through requests written in pieces; the answer that never comes
+    // is the mismatch.
+    QTest::newRow("answer-lost-after-pieces")
+        << QStringList{QStringLiteral("--lose-answer-after-pieces"), QStringLiteral("1")}
+        << QStringLiteral("the device gave: no answer within 300 ms");
 }
 
 // With a fixed seed the fault is found, the finding shrunk to a short plan,
 // and that plan fails on the faulty simulator and passes on a correct one.
 void KyrExploreTest::eachFirmwareFaultIsFoundShrunkAndReplayed() {
     QFETCH(QStringList, flags);
-    QFETCH(QString, expected);
+    QFETCH(QString, shows);
     SimProcess faulty;
     QVERIFY(faulty.start(flags));
     const QString plan =
         m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".plan"));
     const QString to = QStringLiteral("127.0.0.1:%1").arg(faulty.port());
-    const auto found =
-        runKyr({QStringLiteral("explore"), QStringLiteral("--to"), to, QStringLiteral("--seed"),
-                QStringLiteral("1"), QStringLiteral("--runs"), QStringLiteral("5000"),
-                QStringLiteral("--out-plan"), plan});
+    const auto found = runKyr(
+        {QStringLiteral("explore"), QStringLiteral("--to"), to, QStringLiteral("--seed"),
+         QStringLiteral("1"), QStringLiteral("--runs"), QStringLiteral("5000"),
+         QStringLiteral("--timeout"), QStringLiteral("300"), QStringLiteral("--out-plan"), plan});
     QCOMPARE(found.exitCode, 1);
     QVERIFY2(found.out.startsWith(QStringLiteral("seed 1\n")), qPrintable(found.out));
-    QVERIFY2(found.out.contains(QStringLiteral("the model expected '%1'").arg(expected)),
-             qPrintable(found.out));
+    QVERIFY2(found.out.contains(shows), qPrintable(found.out));
     const int operations = Operations(plan);
     QVERIFY2(operations >= 1 && operations <= 10, qPrintable(QString::number(operations)));
     QVERIFY(QFile::exists(

@@ -23,8 +23,8 @@ TEST(PlanParser, BadPlansNameTheirLineAndWhatIsWrong) {
         {"", 1, "the plan has no steps"},
         {"# only a comment\n\n", 2, "the plan has no steps"},
         {"login\nfly away\n", 2,
-         "unknown step 'fly' (steps: login, logout, splice, mux, send, expect, wait, connect, "
-         "close)"},
+         "unknown step 'fly' (steps: login, logout, splice, mux, send, expect, wait, pieces, "
+         "connect, close)"},
         {"login now\n", 1, "login takes nothing after it, not 'now'"},
         {"splice all-over 1>2\n", 1,
          "splice is 'splice all-in ROWS' or 'splice all-out ROWS', not 'all-over'"},
@@ -46,6 +46,9 @@ TEST(PlanParser, BadPlansNameTheirLineAndWhatIsWrong) {
         {"wait 3600001\n", 1,
          "wait takes milliseconds from 0 to 3600000 (like 'wait 500'), not '3600001'"},
         {"wait -5\n", 1, "wait takes milliseconds from 0 to 3600000 (like 'wait 500'), not '-5'"},
+        {"pieces 0\n", 1, "pieces takes a number from 1 to 64 (like 'pieces 8'), not '0'"},
+        {"pieces 65\n", 1, "pieces takes a number from 1 to 64 (like 'pieces 8'), not '65'"},
+        {"pieces 8 8\n", 1, "pieces takes a number from 1 to 64 (like 'pieces 8'), not '8'"},
         {"expect id G1000\n", 1, "expect before any step that sends a request"},
         {"connect\nwait 1\nexpect status ok\n", 3, "expect before any step that sends a request"},
         {"login\nexpect color blue\n", 2,
@@ -72,7 +75,8 @@ TEST(PlanParser, BadPlansNameTheirLineAndWhatIsWrong) {
          "expect xpath takes /element/.../@attribute [= VALUE], not '/response/'"},
         {std::string("login\r\nlog") + '\0' + "out\r\n", 2,
          std::string("unknown step 'log") + '\0' +
-             "out' (steps: login, logout, splice, mux, send, expect, wait, connect, close)"},
+             "out' (steps: login, logout, splice, mux, send, expect, wait, pieces, connect, "
+             "close)"},
     };
     for (const BadPlan& c : cases) {
         const ParsedPlan plan = ParsePlan(c.text, Names());
@@ -101,10 +105,11 @@ TEST(PlanParser, ReadsEveryStepWithItsLine) {
         "wait 20\n"
         "close\n"
         "connect\n"
-        "logout\n";
+        "logout\n"
+        "pieces 8\n";
     const ParsedPlan plan = ParsePlan(text, Names());
     ASSERT_TRUE(plan.Ok()) << plan.errors[0].message;
-    ASSERT_EQ(plan.steps.size(), 16u);
+    ASSERT_EQ(plan.steps.size(), 17u);
 
     const std::vector<std::pair<int, StepKind>> kinds = {
         {2, StepKind::Login},        {4, StepKind::ExpectStatus},
@@ -115,6 +120,7 @@ TEST(PlanParser, ReadsEveryStepWithItsLine) {
         {13, StepKind::ExpectLacks}, {14, StepKind::ExpectWithin},
         {15, StepKind::Wait},        {16, StepKind::Close},
         {17, StepKind::Connect},     {18, StepKind::Logout},
+        {19, StepKind::Pieces},
     };
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         EXPECT_EQ(plan.steps[i].line, kinds[i].first) << i;
