@@ -16,6 +16,8 @@ const Command kCommands[] = {
     {"import", "turn a packet capture (pcap, pcapng) into a transcript", RunImport},
     {"export", "write a transcript as a HAR 1.2 log", RunExport},
     {"explore", "look for a device's faults: random request sequences against a model", RunExplore},
+    {"junit", "merge the JUnit reports of a fleet's shards", RunJUnit},
+    {"metrics", "merge the metrics files of a fleet's shards", RunMetricsCommand},
 };
 
 }  // namespace

@@ -23,6 +23,8 @@ int RunTestPlan(const QStringList& arguments);
 int RunImport(const QStringList& arguments);
 int RunExport(const QStringList& arguments);
 int RunExplore(const QStringList& arguments);
+int RunJUnit(const QStringList& arguments);
+int RunMetricsCommand(const QStringList& arguments);
 
 // Every subcommand, in the order `kyr --help` lists them.
 const Command* Commands();

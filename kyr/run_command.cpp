@@ -16,6 +16,7 @@
 #include "kyr/run_options.h"
 #include "kyr/run_printer.h"
 #include "kyr/run_settings.h"
+#include "kyr/run_soak.h"
 #include "kyr/run_xpath.h"
 #include "kyr_version.h"
 #include "plan/junit_report.h"
@@ -248,11 +249,24 @@ int RunCommand(const QStringList& arguments) {
                            "with an empty password"));
     }
 
+    for (const Device& device : options.devices) {
+        if (const DevicePlan mine = PlanForDevice(plan->steps, plan->bodies, device);
+            !mine.error.empty()) {
+            return Refuse(QStringLiteral("%1: device %2: %3")
+                              .arg(options.planPath, QString::fromStdString(device.name),
+                                   QString::fromStdString(mine.error)));
+        }
+    }
+    SoakSession soak(options, plan->steps);  // its shard line goes first
+
     const bool several = options.devices.size() > 1;
     RunPrinter printer(several, options.quiet, stdout);
+    soak.Prepare(base, printer);
     PrintStart(printer, options, plan->steps.size(), services->source);
     CatchStopSignals();
     const std::vector<DeviceOutcome> outcomes = RunFleet(plan->steps, base, options, printer);
+    const QString soakError =
+        soak.Finish(outcomes, QFileInfo(options.planPath).completeBaseName().toStdString());
 
     int worst = 0;
     RunCounts total;
@@ -265,6 +279,10 @@ int RunCommand(const QStringList& arguments) {
     printer.Summary(total);
     for (std::size_t i = 0; several && i < outcomes.size(); ++i) {
         printer.DeviceSummary(options.devices[i].name, each[i]);
+    }
+    if (!soakError.isEmpty()) {
+        Refuse(soakError);
+        worst = kBadUse;
     }
     for (const DeviceOutcome& outcome : outcomes) {
         if (!outcome.transcriptError.empty()) {

@@ -8,8 +8,10 @@
 #include <optional>
 #include <set>
 
+#include "kyr/run_soak.h"
 #include "kyr/run_socket_link.h"
 #include "kyr_version.h"
+#include "soak/rotating_transcript.h"
 #include "transcript/iso_time.h"
 #include "transcript/transcript_recorder.h"
 #include "transcript/transcript_writer.h"
@@ -42,14 +44,17 @@ DeviceOutcome RunDevice(const std::vector<PlanStep>& steps, RunInputs inputs,
     inputs.host = device.host;
     inputs.port = device.port;
     inputs.firmware = device.firmware.value_or(inputs.firmware);
+    // The device's variables put in (RunCommand checked them before the run).
+    DevicePlan mine = PlanForDevice(steps, inputs.bodies, device);
+    inputs.bodies = std::move(mine.bodies);
 
-    TranscriptWriter writer;
+    RotatingTranscript writer;
     std::unique_ptr<TranscriptRecorder> recorder;
     if (!path.empty()) {
         std::string error;
         const TranscriptHeader header{1, IsoUtcMs(WallClockMs()), ToolText(),
                                       device.host + ":" + device.port};
-        if (!writer.Open(path, header, error)) {
+        if (!writer.Open(path, header, options.soak.outMaxBytes, error)) {
             outcome.run.unreachable = true;
             outcome.run.unreachableReason = error;
             printer.Unreachable(device.name, error);
@@ -60,9 +65,9 @@ DeviceOutcome RunDevice(const std::vector<PlanStep>& steps, RunInputs inputs,
     }
     {
         SocketLink link(device, options.timeoutMs, recorder.get(), options.maxAnswerBytes);
-        outcome.run = RunPlan(steps, inputs, link, [&](const PlanStep& step, const StepResult& r) {
-            printer.Step(device.name, step, r);
-        });
+        outcome.run = RunPlan(
+            mine.steps, inputs, link,
+            [&](const PlanStep& step, const StepResult& r) { printer.Step(device.name, step, r); });
     }
     writer.Close();
     outcome.transcriptError = writer.LastError();
@@ -73,6 +78,9 @@ DeviceOutcome RunDevice(const std::vector<PlanStep>& steps, RunInputs inputs,
         printer.Stopped(device.name, outcome.run.stopped, outcome.run.cleanup);
     }
     outcome.micros = MonotonicUs() - startUs;
+    if (options.soak.pushUrl.isEmpty()) {
+        outcome.run.metrics = RunMetrics();  // the fleet's own has them; only --push needs each
+    }
     return outcome;
 }
 

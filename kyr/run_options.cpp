@@ -135,6 +135,7 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
         Option("max-answer-bytes", "An answer's body at most (default 16M).", "SIZE");
     parser.addOptions({help, version, check, to, devices, settings, firmware, user, jobs, junit,
                        out, outDir, timeout, quiet, maxRequest, maxAnswer});
+    AddSoakOptions(parser);
 
     for (const QString& argument : arguments) {
         if (argument == QStringLiteral("--password") ||
@@ -228,6 +229,9 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
         return Bad(QStringLiteral("--out writes one device's transcript; use --out-dir DIR"));
     }
     options.quiet = parser.isSet(quiet);
+    if (QString error = ReadSoakOptions(parser, options); !error.isEmpty()) {
+        return Bad(error);
+    }
     return RunOptionsResult{std::move(options), {}, false};
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kyr/run_soak.h"
 #include "plan/device_list.h"
 
 namespace kyr {
@@ -28,6 +29,7 @@ struct RunOptions {
     bool check = false;  // --check: read the plan and its files, list every error, send nothing
     std::size_t maxRequestBytes = 0;  // a send step's body at most
     std::size_t maxAnswerBytes = 0;   // an answer's body at most
+    SoakOptions soak;                 // soak runs and fleets: kyr/run_soak.h
 };
 
 // Reads the arguments after "run". Nothing, with `message` set, when they are

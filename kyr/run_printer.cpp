@@ -65,8 +65,20 @@ void RunPrinter::Line(const std::string& device, const std::string& text) {
     line += text;
     line += '\n';
     const std::lock_guard<std::mutex> hold(m_lock);
+    if (m_status) {
+        std::fputs("\r\x1b[K", m_out);
+        m_status = false;
+    }
     std::fputs(line.c_str(), m_out);
     std::fflush(m_out);
+}
+
+void RunPrinter::Status(const std::string& text) {
+    const std::lock_guard<std::mutex> hold(m_lock);
+    // Back to the line's start, the text, the rest of the line erased.
+    std::fprintf(m_out, "\r%s\x1b[K", text.c_str());
+    std::fflush(m_out);
+    m_status = !text.empty();
 }
 
 void RunPrinter::Note(const std::string& text) {

@@ -39,6 +39,10 @@ class RunPrinter {
     // "[rx-1] 13 passed, 1 failed" (and what was skipped, not run, interrupted).
     void DeviceSummary(const std::string& device, const RunCounts& counts);
 
+    // A terminal's status line, rewritten in place (empty: cleared); the next
+    // whole line clears it first, so the two never share a line.
+    void Status(const std::string& text);
+
   private:
     void Line(const std::string& device, const std::string& text);
 
@@ -46,6 +50,7 @@ class RunPrinter {
     bool m_quiet;
     std::FILE* m_out;
     std::mutex m_lock;
+    bool m_status = false;  // a status line is on the screen
 };
 
 }  // namespace kyr

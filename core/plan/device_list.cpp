@@ -77,6 +77,10 @@ ParsedDeviceList ParseDeviceList(std::string_view text) {
             return list;
         }
         device->name = std::string(name);
+        if (auto error = TakeLineVariables(rest, device->variables)) {
+            list.error = DeviceListError{number, std::move(*error)};
+            return list;
+        }
         if (const std::string_view firmware = Trim(rest); !firmware.empty()) {
             device->firmware = FindFirmware(firmware);
             if (!device->firmware) {

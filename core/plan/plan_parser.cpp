@@ -4,6 +4,8 @@
 #include <charconv>
 #include <utility>
 
+#include "soak/soak_steps.h"
+
 namespace kyr {
 namespace {
 
@@ -130,6 +132,9 @@ class LineParser {
         }
         if (keyword == "wait") {
             return Wait();
+        }
+        if (auto soak = ParseSoakStep(keyword, m_rest, m_step)) {
+            return soak->empty() ? Done(m_step) : Fail(std::move(*soak));
         }
         if (keyword == "expect") {
             return Expect();
@@ -388,6 +393,10 @@ ParsedPlan ParsePlan(std::string_view text, const ServiceNames& services) {
     }
     if (plan.steps.empty() && plan.errors.empty()) {
         error(number == 0 ? 1 : number, "the plan has no steps");
+    }
+    // Loops pair up only in a plan whose every line was read.
+    if (const auto blocks = plan.errors.empty() ? CheckSoakBlocks(plan.steps) : std::nullopt) {
+        error(blocks->line, blocks->message);
     }
     if (leftOut > 0) {
         plan.errors.push_back(

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "link/http_frame.h"
@@ -12,6 +13,9 @@
 #include "requests/groom_request.h"
 #include "requests/login_request.h"
 #include "requests/mux_update_request.h"
+#include "soak/soak_cursor.h"
+#include "soak/soak_steps.h"
+#include "soak/step_tally.h"
 #include "splice/sweep_cursor.h"
 
 namespace kyr {
@@ -65,9 +69,16 @@ using Clock = std::chrono::steady_clock;
 // A wait is taken in slices this long, so that a stop is seen soon.
 constexpr int kPauseSliceMs = 50;
 
+std::int64_t MonotonicMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 class PlanRun {
   public:
-    PlanRun(const RunInputs& inputs, PlanLink& link) : m_in(inputs), m_link(link) {}
+    PlanRun(const RunInputs& inputs, PlanLink& link, RunMetrics& metrics)
+        : m_in(inputs), m_link(link), m_metrics(metrics) {}
 
     // Why the run must stop now, or empty.
     std::string StopRequest() const { return m_in.stopRequest ? m_in.stopRequest() : ""; }
@@ -99,6 +110,7 @@ class PlanRun {
             return {};
         }
         StepResult result;
+        m_kind = RequestKindOf(StepKind::Logout);
         Exchange(BuildLogoutRequest(m_session, m_in.firmware, m_in.now()), result);
         m_loggedIn = false;
         return result.outcome == StepOutcome::Failed
@@ -119,7 +131,17 @@ class PlanRun {
 
     bool Stopped() const { return m_stopped; }
 
-    StepResult Run(const PlanStep& step) {
+    // `due`: when a rate wanted the step's first request sent; its latency
+    // counts from then (see SoakCursor).
+    StepResult Run(const PlanStep& step, std::optional<std::int64_t> due = std::nullopt) {
+        // Up to the due time in slices, so that a stop is seen soon.
+        while (due && *due > MonotonicMicros() && StopRequest().empty()) {
+            std::this_thread::sleep_for(
+                std::min(std::chrono::microseconds(*due - MonotonicMicros()),
+                         std::chrono::microseconds(kPauseSliceMs * 1000)));
+        }
+        m_due = due;
+        m_kind = RequestKindOf(step.kind);
         const auto start = std::chrono::steady_clock::now();
         StepResult result;
         result.outcome = StepOutcome::Passed;
@@ -245,6 +267,7 @@ class PlanRun {
             return std::nullopt;
         }
         const LinkAnswer answer = m_link.Exchange(FrameHttpRequest(m_in.host, m_in.port, body));
+        Measure(answer);
         if (!answer.ok) {
             result.answerStart = AnswerStart(answer.answer);
             Stop(result, answer.failure);
@@ -261,6 +284,18 @@ class PlanRun {
             ApplyLoginAnswer(m_answer, m_session);
         }
         return kind;
+    }
+
+    // The exchange's latency from when it was due (a sweep's later rows are
+    // due when the row before was answered) and from when it was written.
+    void Measure(const LinkAnswer& answer) {
+        const std::int64_t latency =
+            m_due ? std::max(MonotonicMicros() - *m_due, answer.micros) : answer.micros;
+        m_due.reset();
+        m_metrics.Record(m_kind, latency, answer.micros, !answer.ok);
+        if (m_in.live) {
+            m_in.live->Record(m_kind, latency, answer.micros, !answer.ok);
+        }
     }
 
     void Sweep(const PlanStep& step, StepResult& result) {
@@ -376,6 +411,9 @@ class PlanRun {
 
     const RunInputs& m_in;
     PlanLink& m_link;
+    RunMetrics& m_metrics;
+    std::optional<std::int64_t> m_due;
+    std::string m_kind;
     SessionValues m_session;
     std::string m_answer;
     std::int64_t m_answerMicros = 0;
@@ -395,7 +433,8 @@ class StepSequence {
   public:
     StepSequence(PlanRun& plan, DeviceRun& run) : m_plan(plan), m_run(run) {}
 
-    StepResult Next(const PlanStep& step) {
+    // `due`: when a rate wanted the step sent (see SoakCursor).
+    StepResult Next(const PlanStep& step, std::optional<std::int64_t> due = std::nullopt) {
         StepResult result;
         if (!m_run.stopped.empty()) {
             result.outcome = StepOutcome::Skipped;
@@ -411,7 +450,7 @@ class StepSequence {
             result.reason = std::move(skip);
             m_plan.NoteSkipped(step);
         } else {
-            result = m_plan.Run(step);
+            result = m_plan.Run(step, due);
             m_stoppedAt = m_plan.Stopped() ? step.line : 0;
             if (m_run.stopped = m_plan.StopRequest(); !m_run.stopped.empty()) {
                 result.reason = m_run.stopped + (result.reason.empty() ? "" : "; " + result.reason);
@@ -420,6 +459,8 @@ class StepSequence {
         }
         return result;
     }
+
+    int StoppedAt() const { return m_stoppedAt; }
 
   private:
     PlanRun& m_plan;
@@ -432,7 +473,7 @@ class StepSequence {
 DeviceRun RunPlan(const std::vector<PlanStep>& steps, const RunInputs& inputs, PlanLink& link,
                   const StepObserver& observer) {
     DeviceRun run;
-    PlanRun plan(inputs, link);
+    PlanRun plan(inputs, link, run.metrics);
     const auto report = [&](const PlanStep& step, StepResult result) {
         if (observer) {
             observer(step, result);
@@ -449,13 +490,44 @@ DeviceRun RunPlan(const std::vector<PlanStep>& steps, const RunInputs& inputs, P
         return run;
     }
     StepSequence sequence(plan, run);
-    for (const PlanStep& step : steps) {
-        report(step, sequence.Next(step));
+    const std::vector<BlockMark> marks = SoakMarks(steps);
+    SoakCursor cursor(marks, MonotonicMicros, inputs.ratePeriodMicros, inputs.durationMicros);
+    StepTally tally(steps.size());
+    while (sequence.StoppedAt() == 0 && run.stopped.empty()) {
+        const auto at = cursor.Next();
+        if (!at) {
+            break;
+        }
+        const PlanStep& step = steps[*at];
+        if (step.kind == StepKind::ExpectSoak) {
+            continue;  // checked once the run is over
+        }
+        const StepResult result = sequence.Next(step, cursor.Due());
+        if (tally.Add(*at, result) && observer) {
+            observer(step, result);
+        }
     }
     if (!run.stopped.empty()) {
         run.cleanup = plan.LogOutAfterStop();
     }
     link.Close();
+    const int stoppedAt = sequence.StoppedAt();
+    FinishSoakSteps(steps, run.metrics, stoppedAt, tally, observer);
+    if (!run.stopped.empty()) {
+        run.steps = tally.Results("skipped: " + run.stopped, StepOutcome::Skipped);
+    } else {
+        run.steps = tally.Results(
+            stoppedAt != 0 ? "not run: the plan stopped at line " + std::to_string(stoppedAt)
+                           : "not run: its loop ran no times",
+            StepOutcome::NotRun);
+    }
+    if (observer) {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (!tally.Ran(i)) {
+                observer(steps[i], run.steps[i]);
+            }
+        }
+    }
     return run;
 }
 

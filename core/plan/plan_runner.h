@@ -10,6 +10,7 @@
 
 #include "config/service_table.h"
 #include "link/session_values.h"
+#include "metrics/run_metrics.h"
 #include "plan/plan_link.h"
 #include "plan/plan_step.h"
 #include "requests/time_stamp.h"
@@ -45,6 +46,12 @@ struct RunInputs {
     // Why the run must stop ("interrupted by SIGINT"), or empty to go on.
     // Asked between steps and during waits; empty when not given.
     std::function<std::string()> stopRequest;
+    // Soak runs: the whole plan again until this long has passed (0: once),
+    // every request not paced by "every" paced at this period (0: as fast as
+    // answered), and the fleet's metrics recorded as they happen (may be null).
+    std::int64_t durationMicros = 0;
+    std::int64_t ratePeriodMicros = 0;
+    SharedMetrics* live = nullptr;
 };
 
 // Skipped: left out on purpose (no session after a refused login, or a
@@ -60,7 +67,8 @@ struct StepResult {
 };
 
 struct DeviceRun {
-    std::vector<StepResult> steps;  // one per plan step
+    std::vector<StepResult> steps;  // one per plan step, over all the times a loop ran it
+    RunMetrics metrics;             // every exchange's latency, by request kind
     bool unreachable = false;       // the first connection failed: nothing ran
     std::string unreachableReason;
     std::string stopped;  // why the run stopped early ("interrupted by SIGINT"); empty if not
@@ -70,7 +78,9 @@ struct DeviceRun {
 // Called after each step, as it finishes, for live output.
 using StepObserver = std::function<void(const PlanStep&, const StepResult&)>;
 
-// Runs the plan on one device: connects, then takes the steps in order. An
+// Runs the plan on one device: connects, then takes the steps in order (loops
+// and rates as core/soak/soak_cursor.h walks them, end-of-run expectations
+// checked against the device's metrics after the last step). An
 // expectation that fails lets the plan go on; a link that fails (timeout,
 // closed, no answer, not HTTP) stops the plan and leaves later steps not run.
 // A login the device refuses fails, and the steps that need its session are

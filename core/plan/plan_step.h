@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "soak/soak_expectation.h"
 #include "splice/sweep_cursor.h"
 
 namespace kyr {
@@ -23,6 +25,12 @@ enum class StepKind {
     Wait,
     Connect,
     Close,
+    // Soak runs (core/soak/soak_steps.h): loops, rates, end-of-run checks.
+    Repeat,
+    For,
+    Every,
+    End,
+    ExpectSoak,
 };
 
 // The small XPath a plan may ask about: element names from the document
@@ -43,6 +51,9 @@ struct PlanStep {
     int number = 0;               // mux button 1..4, milliseconds of wait and within
     std::string argument;         // id, status, text, file path
     XPathQuery xpath;
+    std::int64_t count = 0;   // repeat N
+    std::int64_t micros = 0;  // for, every
+    SoakExpectation soak;     // expect p99 groom < 5ms, expect errors < 0.1%
 };
 
 // True for the steps that send a request and wait for its answer.
