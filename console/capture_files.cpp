@@ -122,9 +122,10 @@ OpenedTranscript OpenCaptureFile(const QString& path, SessionStore::Bound bound)
     opened.notes = notes.join(QStringLiteral(", "));
     opened.ok = !opened.segments.empty();
     if (!opened.ok) {
-        opened.error = path + QStringLiteral(": no connection to a device in %1 packets (ports "
-                                             "80, 8080, or any port whose first request is "
-                                             "POST /xmlrq)")
+        opened.error = path + QStringLiteral(
+                                  ": no connection to a device in %1 packets (ports "
+                                  "80, 8080, or any port whose first request is "
+                                  "POST /xmlrq)")
                                   .arg(import.Stats().packets);
     }
     return opened;

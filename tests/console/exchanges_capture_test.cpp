@@ -82,7 +82,8 @@ void ExchangesCaptureTest::aRepairedCaptureShowsItsRecordsAndTheLostBytes() {
         QCOMPARE(window->SegmentCount(), std::size_t{1});
         QCOMPARE(window->ShownStore().Size(), std::size_t{9});
         // The retransmission taken once, the out-of-order segment in place.
-        QCOMPARE(Cell(window, 2, ExchangesModel::kFirstLine), QStringLiteral("POST /xmlrq HTTP/1.1"));
+        QCOMPARE(Cell(window, 2, ExchangesModel::kFirstLine),
+                 QStringLiteral("POST /xmlrq HTTP/1.1"));
         QCOMPARE(Cell(window, 6, ExchangesModel::kFirstLine),
                  QStringLiteral("error: capture lost 20 bytes"));
         QCOMPARE(Cell(window, 8, ExchangesModel::kFirstLine), QStringLiteral("closed"));
@@ -115,8 +116,8 @@ void ExchangesCaptureTest::aConsoleSessionCaptureShowsTheSessionsBytes() {
     }
     QCOMPARE(Cell(window, 2, ExchangesModel::kFirstLine), QStringLiteral("POST /xmlrq HTTP/1.1"));
     QCOMPARE(Cell(window, 3, ExchangesModel::kFirstLine), QStringLiteral("HTTP/1.1 200 OK"));
-    QVERIFY2(Info(window).startsWith(QStringLiteral("console_session.pcap (read only): %1 records")
-                                         .arg(shown.size())),
+    QVERIFY2(Info(window).startsWith(
+                 QStringLiteral("console_session.pcap (read only): %1 records").arg(shown.size())),
              qPrintable(Info(window)));
 }
 
@@ -139,10 +140,12 @@ void ExchangesCaptureTest::aCaptureLargerThanTheStoreStopsAndSaysSo() {
         QString notes;
     };
     const Case cases[] = {
-        {{5, 1024 * 1024}, 5,
+        {{5, 1024 * 1024},
+         5,
          QStringLiteral("stopped after 5 records (the window holds 5 records or 1 MB)")},
         // The bytes bound: 90 bytes in the first four records, then 45 more.
-        {{100, 100}, 4,
+        {{100, 100},
+         4,
          QStringLiteral("stopped after 4 records (the window holds 100 records or 0 MB)")},
         {{9, 1024 * 1024}, 9, QStringLiteral("capture lost 20 bytes")},
     };
@@ -166,8 +169,8 @@ void ExchangesCaptureTest::anUnreadableCaptureIsRefusedInAMessageBox_data() {
         << QByteArray("\xd4\xc3\xb2\xa1\x02\x00\x04\x00", 8) << QStringLiteral("truncated");
     QTest::newRow("garbage after the magic")
         << QByteArray("\x0a\x0d\x0d\x0a") + QByteArray(60, '\xee') << QString();
-    QTest::newRow("garbage")
-        << QByteArray("\x01\x02garbage\xff") << QStringLiteral("not a packet capture (pcap or pcapng)");
+    QTest::newRow("garbage") << QByteArray("\x01\x02garbage\xff")
+                             << QStringLiteral("not a packet capture (pcap or pcapng)");
 }
 
 void ExchangesCaptureTest::anUnreadableCaptureIsRefusedInAMessageBox() {
