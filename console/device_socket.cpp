@@ -14,7 +14,10 @@ constexpr int kErrHostNotFound = 11001;
 constexpr int kErrNetwork = 10050;
 constexpr int kErrOther = 10000;
 
-constexpr qint64 kArrivalLimitBytes = 256 * 1024;
+// A 256 KB arrival of binary bytes took the window 22 to 44 ms of its own CPU
+// to count, record and lay out in the RX pane; 128 KB halves that, while text
+// answers are shown as fast as before (docs/performance.md).
+constexpr qint64 kArrivalLimitBytes = 128 * 1024;
 
 int NumberForSocketError(QAbstractSocket::SocketError error) {
     switch (error) {

@@ -1,6 +1,8 @@
 #include "console/drawable_text.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QStringList>
 #include <algorithm>
 #include <memory>
 
@@ -24,10 +26,6 @@ qsizetype FirstNonAscii(const QString& text) {
         }
     }
     return n;
-}
-
-qsizetype Utf8Length(char32_t c) {
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
 // Writes "\xNN" for each UTF-8 byte of c at w; returns the end.
@@ -58,73 +56,101 @@ QChar* WriteEscapes(QChar* w, char32_t c) {
 
 }  // namespace
 
-DrawableText::DrawableText(const QFont& font)
-    : m_face(QRawFont::fromFont(font)), m_known(0x10000, 0) {}
+DrawableText::DrawableText(const QFont& font) : m_known(0x10000, 0) {
+    QStringList names;
+    for (const QString& family : font.families()) {
+        names << family << QFont::substitutes(family);
+    }
+    // The face the font resolves to, and every named one that is installed
+    // (a missing family resolves to some other face, not one Qt would try).
+    QStringList seen;
+    m_faces.push_back(QRawFont::fromFont(font));
+    seen << m_faces.front().familyName();
+    for (const QString& name : names) {
+        QFont face(font);
+        face.setFamilies({name});
+        QRawFont raw = QRawFont::fromFont(face);
+        if (raw.isValid() && raw.familyName().compare(name, Qt::CaseInsensitive) == 0 &&
+            !seen.contains(raw.familyName())) {
+            seen << raw.familyName();
+            m_faces.push_back(raw);
+        }
+    }
+}
+
+namespace {
+
+// The faces are let go while the application object is being destroyed (its
+// post routines run before the font database goes), not after it with the
+// program's statics, when their font engines are gone.
+QHash<QString, std::shared_ptr<DrawableText>>& Faces() {
+    static auto* faces = [] {
+        auto* made = new QHash<QString, std::shared_ptr<DrawableText>>;
+        qAddPostRoutine([] { Faces().clear(); });
+        return made;
+    }();
+    return *faces;
+}
+
+}  // namespace
 
 const DrawableText& DrawableText::For(const QFont& font) {
-    static QHash<QString, std::shared_ptr<DrawableText>> faces;
-    std::shared_ptr<DrawableText>& face = faces[font.key()];
+    std::shared_ptr<DrawableText>& face = Faces()[font.key()];
     if (!face) {
         face = std::make_shared<DrawableText>(font);
     }
     return *face;
 }
 
-bool DrawableText::Draws(char32_t c) const {
-    if (c < 0x80) [[likely]] {
-        return true;
+bool DrawableText::Learn(char32_t c) const {
+    const bool drawn =
+        c < 0x80 || (!NeedsShaping(QChar::script(c)) &&
+                     std::any_of(m_faces.begin(), m_faces.end(),
+                                 [c](const QRawFont& face) { return face.supportsCharacter(c); }));
+    if (c < m_known.size()) {
+        m_known[c] = drawn ? 1 : 2;
     }
-    auto decide = [this, c] {
-        return !NeedsShaping(QChar::script(c)) && m_face.supportsCharacter(c);
-    };
-    if (c >= m_known.size()) {
-        return decide();
-    }
-    if (m_known[c] == 0) {
-        m_known[c] = decide() ? 1 : 2;
-    }
-    return m_known[c] == 1;
-}
-
-// Calls each(c, length) for every character of text from `from` on.
-template <typename Each>
-void ForEachCharacter(const QString& text, qsizetype from, Each each) {
-    const QChar* in = text.constData();
-    const qsizetype n = text.size();
-    for (qsizetype at = from; at < n;) {
-        if (in[at].unicode() < 0x80) {
-            each(char32_t{in[at].unicode()}, in + at, 1);
-            ++at;
-        } else if (in[at].isHighSurrogate() && at + 1 < n && in[at + 1].isLowSurrogate()) {
-            each(QChar::surrogateToUcs4(in[at], in[at + 1]), in + at, 2);
-            at += 2;
-        } else {
-            each(char32_t{in[at].unicode()}, in + at, 1);
-            ++at;
-        }
-    }
+    return drawn;
 }
 
 QString DrawableText::Of(const QString& text) const {
     const qsizetype first = FirstNonAscii(text);
-    if (first == text.size()) {
+    const qsizetype n = text.size();
+    if (first == n) {
         return text;
     }
-    // Measured first: a binary record's text is big, and room for the worst
-    // case would be sixteen times its size.
-    qsizetype size = first;
-    ForEachCharacter(text, first, [this, &size](char32_t c, const QChar*, qsizetype length) {
-        size += Draws(c) ? length : 4 * Utf8Length(c);
-    });
-    QString out(size, Qt::Uninitialized);
-    QChar* w = std::copy_n(text.constData(), first, out.data());
-    ForEachCharacter(text, first, [this, &w](char32_t c, const QChar* at, qsizetype length) {
-        if (length == 1 && Draws(c)) {
-            *w++ = *at;
-        } else {
-            w = Draws(c) ? std::copy_n(at, length, w) : WriteEscapes(w, c);
+    // One pass, into room that grows as escapes need it: room for the worst
+    // case (16 characters for one) would be sixteen times a big text's size.
+    QString out(n + n / 2 + 16, Qt::Uninitialized);
+    std::copy_n(text.constData(), first, out.data());
+    const QChar* in = text.constData();
+    qsizetype w = first;
+    for (qsizetype at = first; at < n;) {
+        if (out.size() - w < 16) {
+            out.resize(out.size() * 2);
         }
-    });
+        QChar* to = out.data();
+        const char16_t u = in[at].unicode();
+        if (!QChar::isSurrogate(u)) {
+            if (Draws(u)) {
+                to[w++] = in[at];
+            } else {
+                w = WriteEscapes(to + w, u) - to;
+            }
+            ++at;
+            continue;
+        }
+        const bool pair = QChar::isHighSurrogate(u) && at + 1 < n && in[at + 1].isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(in[at], in[at + 1]) : char32_t{u};
+        if (pair && Draws(c)) {
+            to[w++] = in[at];
+            to[w++] = in[at + 1];
+        } else {
+            w = WriteEscapes(to + w, c) - to;
+        }
+        at += pair ? 2 : 1;
+    }
+    out.truncate(w);
     return out;
 }
 

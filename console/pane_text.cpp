@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVariant>
+#include <algorithm>
 
 #include "console/drawable_text.h"
 #include "console/pane_fill_pacer.h"
@@ -62,13 +63,37 @@ QString WithShortLines(const QString& text) {
     return breaking ? shown : text;
 }
 
+// The RX pane shows a control byte as its picture (U+2400 + byte, U+2421 for
+// DEL); where the pane's faces have no such picture, the byte is shown as
+// "\xNN", as VisibleBytes shows it, and not as the escapes of the picture.
+QString WithDrawablePictures(const QString& text, const DrawableText& faces) {
+    auto isPicture = [](QChar c) {
+        return (c.unicode() >= 0x2400 && c.unicode() < 0x2420) || c.unicode() == 0x2421;
+    };
+    if (std::none_of(text.begin(), text.end(), isPicture)) {
+        return text;
+    }
+    QString shown;
+    shown.reserve(text.size() + 64);
+    for (const QChar c : text) {
+        if (isPicture(c) && !faces.Draws(c.unicode())) {
+            const int byte = c.unicode() == 0x2421 ? 0x7F : c.unicode() - 0x2400;
+            shown += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 // The text as the pane lays it out: line breaks for CRLF, long lines broken.
 void LayOut(QPlainTextEdit* pane, const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // Characters the pane's face lacks are written out, so that no text sends
     // Qt through every installed font (DrawableText); Copy keeps them.
-    pane->setPlainText(DrawableText::For(pane->font()).Of(WithShortLines(shown)));
+    const DrawableText& faces = DrawableText::For(pane->font());
+    pane->setPlainText(faces.Of(WithDrawablePictures(WithShortLines(shown), faces)));
     pane->setProperty(kLaidOutText, text);
     pane->setProperty(kRevision, pane->document()->revision());
 }

@@ -1,6 +1,5 @@
 #include "console/sliced_text.h"
 
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTimer>
@@ -61,15 +60,7 @@ void SlicedText::AppendSlice() {
     if (m_view.isNull() || !m_source) {
         return;
     }
-    QElapsedTimer tt;
-    tt.start();
     const QString slice = m_source();
-    struct P {
-        QElapsedTimer& t;
-        ~P() {
-            fprintf(stderr, "SLICE %lld us\n", static_cast<long long>(t.nsecsElapsed() / 1000));
-        }
-    } pp{tt};
     if (slice.isEmpty()) {
         m_source = nullptr;
         emit Loaded();

@@ -120,6 +120,13 @@ std::optional<LoadedPlan> ReadPlan(const QString& planPath, const ServiceTable& 
 
 // Where the reports go can be written: checked before anything is sent.
 QString CheckOutputs(const RunOptions& options) {
+    if (!options.outPath.isEmpty() && !options.appendOut && !options.replaceOut &&
+        QFileInfo::exists(options.outPath)) {
+        return QStringLiteral(
+                   "kyr run: %1 exists: --append adds this run as a new recording, "
+                   "--force replaces it")
+            .arg(options.outPath);
+    }
     if (!options.outDir.isEmpty() && !QDir().mkpath(options.outDir)) {
         return QStringLiteral("kyr run: cannot make the folder %1").arg(options.outDir);
     }

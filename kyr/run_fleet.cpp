@@ -1,6 +1,7 @@
 #include "kyr/run_fleet.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -54,7 +55,13 @@ DeviceOutcome RunDevice(const std::vector<PlanStep>& steps, RunInputs inputs,
         std::string error;
         const TranscriptHeader header{1, IsoUtcMs(WallClockMs()), ToolText(),
                                       device.host + ":" + device.port};
-        if (!writer.Open(path, header, options.soak.outMaxBytes, error)) {
+        if (!options.appendOut && !options.replaceOut &&
+            QFileInfo::exists(QString::fromStdString(path))) {
+            error =
+                path + " exists: --append adds this run as a new recording, --force replaces it";
+        }
+        if (!error.empty() ||
+            !writer.Open(path, header, options.soak.outMaxBytes, error, options.appendOut)) {
             outcome.run.unreachable = true;
             outcome.run.unreachableReason = error;
             printer.Unreachable(device.name, error);

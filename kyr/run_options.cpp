@@ -127,6 +127,9 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     const auto junit = Option("junit", "Writes a JUnit XML report.", "FILE");
     const auto out = Option("out", "Writes the session's transcript (one device).", "FILE");
     const auto outDir = Option("out-dir", "Writes one transcript per device, NAME.jsonl.", "DIR");
+    const auto appendOut =
+        Option("append", "Adds this run to an existing transcript as a new recording.");
+    const auto replaceOut = Option("force", "Replaces an existing transcript.");
     const auto timeout = Option("timeout", "Waits at most MS for an answer (default 5000).", "MS");
     const auto quiet = Option("quiet", "Prints only failures and the summary.");
     const auto maxRequest =
@@ -134,7 +137,7 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     const auto maxAnswer =
         Option("max-answer-bytes", "An answer's body at most (default 16M).", "SIZE");
     parser.addOptions({help, version, check, to, devices, settings, firmware, user, jobs, junit,
-                       out, outDir, timeout, quiet, maxRequest, maxAnswer});
+                       out, outDir, appendOut, replaceOut, timeout, quiet, maxRequest, maxAnswer});
     AddSoakOptions(parser);
 
     for (const QString& argument : arguments) {
@@ -222,6 +225,11 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     options.junitPath = parser.value(junit);
     options.outPath = parser.value(out);
     options.outDir = parser.value(outDir);
+    options.appendOut = parser.isSet(appendOut);
+    options.replaceOut = parser.isSet(replaceOut);
+    if (options.appendOut && options.replaceOut) {
+        return Bad(QStringLiteral("--append and --force exclude each other"));
+    }
     if (!options.outPath.isEmpty() && !options.outDir.isEmpty()) {
         return Bad(QStringLiteral("give --out or --out-dir, not both"));
     }

@@ -24,6 +24,10 @@ struct RunOptions {
     QString junitPath;
     QString outPath;
     QString outDir;
+    // An existing transcript is never emptied unasked: --append adds this run
+    // as a new segment, --force replaces it.
+    bool appendOut = false;
+    bool replaceOut = false;
     int timeoutMs = 5000;
     bool quiet = false;
     bool check = false;  // --check: read the plan and its files, list every error, send nothing

@@ -8,6 +8,7 @@
 //   kyr-console-probe SETTINGS sweeps PORT COUNT    resident memory around COUNT sweeps
 //   kyr-console-probe SETTINGS sweeps PORT COUNT full   the same once the session store is full
 #include <malloc.h>
+#include <sys/resource.h>
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -61,6 +62,16 @@ int BigAnswer(const std::filesystem::path& settings, std::uint16_t port, qsizety
     return 0;
 }
 
+// CPU time of every thread of this process so far, in microseconds.
+std::int64_t CpuUs() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto us = [](const timeval& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000 + t.tv_usec;
+    };
+    return us(usage.ru_utime) + us(usage.ru_stime);
+}
+
 void ReportStore(const kyr::SessionStore& store) {
     ReportValue("store_records", static_cast<std::int64_t>(store.Size()));
     ReportValue("store_kb", static_cast<std::int64_t>(store.Bytes() / 1024));
@@ -89,6 +100,7 @@ bool SweepTimes(ConsoleHandle& console, int count) {
 // it. With "full", sweeps first go on until the session store is at its
 // bound and drops its oldest records; then COUNT more.
 int Sweeps(const std::filesystem::path& settings, std::uint16_t port, int count, bool full) {
+    ReportValue("cpu_us_start", CpuUs());
     ConsoleHandle console(settings);
     if (!console.ConnectTo(port) || !console.LogIn()) {
         return 1;
@@ -106,6 +118,7 @@ int Sweeps(const std::filesystem::path& settings, std::uint16_t port, int count,
         }
     }
     ReportValue("rss_before", ProcStatusKb("VmRSS"));
+    ReportValue("cpu_us_before", CpuUs());
     ReportHeap("before");
     ReportStore(store);
     for (int done = 0; done < count; done += kReportEvery) {
@@ -117,6 +130,7 @@ int Sweeps(const std::filesystem::path& settings, std::uint16_t port, int count,
         ReportHeap(std::to_string(std::min(done + kReportEvery, count)));
     }
     ReportValue("rss_after", ProcStatusKb("VmRSS"));
+    ReportValue("cpu_us_after", CpuUs());
     ReportValue("records_after", static_cast<std::int64_t>(store.Size()));
     ReportPeakMemory("hwm");
     return 0;

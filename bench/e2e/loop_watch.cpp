@@ -13,6 +13,8 @@ LoopWatch::LoopWatch() {
 void LoopWatch::Start() {
     m_lastTickNs = NowNs();
     m_longestGapNs = 0;
+    m_lastTickCpuNs = ThreadCpuNs();
+    m_longestBusyNs = 0;
     m_timer.start();
 }
 
@@ -20,6 +22,9 @@ void LoopWatch::OnTick() {
     const std::int64_t now = NowNs();
     m_longestGapNs = std::max(m_longestGapNs, now - m_lastTickNs);
     m_lastTickNs = now;
+    const std::int64_t cpu = ThreadCpuNs();
+    m_longestBusyNs = std::max(m_longestBusyNs, cpu - m_lastTickCpuNs);
+    m_lastTickCpuNs = cpu;
 }
 
 }  // namespace kyr::bench

@@ -3,9 +3,12 @@
 // answer from kyr-sim, and the resident set before and after 1,000 sweeps
 // against kyr-sim with the session store filling, and after 1,000 and 5,000
 // with it full.
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <unistd.h>
 
 #include "e2e/report.h"
 #include "e2e/sim_process.h"
@@ -80,6 +83,43 @@ std::string Kilobytes(double kb) {
     return text;
 }
 
+// CPU time of every thread of a process so far (utime + stime), in microseconds.
+std::int64_t ProcessCpuUs(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray stat = file.readAll();
+    // After the command's name in parentheses: state is field 3, utime 14, stime 15.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) {
+        return -1;
+    }
+    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
+    return ticks * 1'000'000 / sysconf(_SC_CLK_TCK);
+}
+
+// CPU per exchange in sweeps, every thread of the console process, against
+// kyr-sim's own CPU per exchange over the same run as the yardstick.
+void CpuPerExchange(const QMap<QString, qint64>& kept) {
+    const double sweeps = kSweeps;
+    const double measured = static_cast<double>(kept.value(QStringLiteral("cpu_us_after"), -1) -
+                                                kept.value(QStringLiteral("cpu_us_before"), 0));
+    const double whole = static_cast<double>(kept.value(QStringLiteral("cpu_us_after"), -1) -
+                                             kept.value(QStringLiteral("cpu_us_start"), 0));
+    const double sim = static_cast<double>(kept.value(QStringLiteral("sim_cpu_us"), -1));
+    const double requests = sweeps * 8;
+    const double wholeRequests = (sweeps + 100) * 8 + 1;  // and the warm-up sweeps and login
+    const double perExchange = measured / requests;
+    PrintRow({Cat({"CPU per exchange in ", std::to_string(kSweeps),
+                   " sweeps vs kyr-sim (another process), all console threads"}),
+              Micros(perExchange * 1000), "-", "-", "<= 100 us", Verdict(perExchange <= 100)});
+    PrintRow({"  the same over the whole run (connect, login, warm-up and sweeps)",
+              Micros(whole / wholeRequests * 1000),
+              Cat({"kyr-sim's own ", Micros(sim / wholeRequests * 1000)}),
+              Cat({Times(whole / sim), " kyr-sim's"}), "-", "-"});
+}
+
 QMap<QString, qint64> SweepProbe(const BenchContext& context, bool full) {
     SimProcess sim;
     if (!sim.Start()) {
@@ -92,7 +132,9 @@ QMap<QString, qint64> SweepProbe(const BenchContext& context, bool full) {
     if (full) {
         arguments.append(QStringLiteral("full"));
     }
-    const auto values = RunProbe(arguments);
+    const std::int64_t simCpuBefore = ProcessCpuUs(sim.Pid());
+    auto values = RunProbe(arguments);
+    values.insert(QStringLiteral("sim_cpu_us"), ProcessCpuUs(sim.Pid()) - simCpuBefore);
     std::string notes;
     for (auto at = values.begin(); at != values.end(); ++at) {
         notes += Cat({" ", at.key().toStdString(), "=", std::to_string(at.value())});
@@ -106,6 +148,7 @@ QMap<QString, qint64> SweepProbe(const BenchContext& context, bool full) {
 // must stay flat from then on.
 void SweepGrowth(const BenchContext& context) {
     const auto kept = SweepProbe(context, false);
+    CpuPerExchange(kept);
     const double before = static_cast<double>(kept.value(QStringLiteral("rss_before"), -1));
     const double after = static_cast<double>(kept.value(QStringLiteral("rss_after"), -1));
     const double added = static_cast<double>(kept.value(QStringLiteral("records_after"), 0) -

@@ -21,6 +21,7 @@ class PeerProcess {
     ~PeerProcess();
 
     std::uint16_t Port() const { return m_port; }
+    qint64 Pid() const { return m_process.processId(); }
     // Everything it printed so far.
     QString OutputPath() const { return m_output.fileName(); }
 

@@ -128,8 +128,9 @@ void BigAnswerShown(const BenchContext& context, const std::string& label,
     watch.Stop();
     PrintRow({Cat({"Longest event-loop stall, ", label, " shown in the Exchanges window, ",
                    kTabNames[tab], " view"}),
-              Millis(watch.LongestGapNs()), "-", "-", "<= 30 ms",
-              Verdict(shown && watch.LongestGapNs() <= kDeafTargetNs)});
+              Millis(watch.LongestGapNs()),
+              Cat({"longest busy stretch (thread CPU) ", Millis(watch.LongestBusyNs())}), "-",
+              "<= 30 ms", Verdict(shown && watch.LongestGapNs() <= kDeafTargetNs)});
 }
 
 }  // namespace

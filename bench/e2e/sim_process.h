@@ -16,6 +16,7 @@ class SimProcess {
     bool Start(const QStringList& extraFlags = {});
 
     std::uint16_t Port() const { return m_peer.Port(); }
+    qint64 Pid() const { return m_peer.Pid(); }
 
   private:
     PeerProcess m_peer;

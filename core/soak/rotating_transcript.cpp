@@ -1,5 +1,7 @@
 #include "soak/rotating_transcript.h"
 
+#include "transcript/transcript_append.h"
+
 #include <charconv>
 #include <filesystem>
 #include <system_error>
@@ -39,12 +41,20 @@ std::string OlderPartPath(const std::string& path) {
 }
 
 bool RotatingTranscript::Open(const std::string& path, const TranscriptHeader& header,
-                              std::uint64_t maxBytes, std::string& error) {
+                              std::uint64_t maxBytes, std::string& error, bool append) {
     m_path = path;
     m_header = header;
     m_maxBytes = maxBytes;
     m_bytes = 0;
-    return m_writer.Open(path, header, error);
+    if (!append) {
+        return m_writer.Open(path, header, error);
+    }
+    const AppendPreparation ready = PrepareTranscriptAppend(path);
+    if (!ready.ok) {
+        error = ready.error;
+        return false;
+    }
+    return m_writer.Open(path, header, error, TranscriptWriter::Mode::Append);
 }
 
 bool RotatingTranscript::Rotate() {

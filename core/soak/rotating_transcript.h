@@ -23,9 +23,11 @@ std::string OlderPartPath(const std::string& path);
 // A run of any length keeps at most about twice `maxBytes` on disk.
 class RotatingTranscript {
   public:
-    // maxBytes 0: never rotates.
+    // maxBytes 0: never rotates. With `append`, the first file gets a new
+    // segment after what it holds (see PrepareTranscriptAppend) instead of
+    // being emptied.
     bool Open(const std::string& path, const TranscriptHeader& header, std::uint64_t maxBytes,
-              std::string& error);
+              std::string& error, bool append = false);
     bool Append(Record record);
     void Close() { m_writer.Close(); }
     // Why the last write failed, or empty.

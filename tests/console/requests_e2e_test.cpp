@@ -148,7 +148,10 @@ void RequestsEndToEndTest::bigAndControlFilledAnswersAreShown() {
     QTRY_COMPARE(console.text(QStringLiteral("lblRXBytes")), QString::number(controls.size()));
     // Nothing cuts the pane at the NUL: the tail after every control byte is shown.
     QVERIFY(pane->toPlainText().endsWith(QStringLiteral("tail")));
-    QVERIFY(pane->toPlainText().contains(QChar(0x2400)));  // NUL as its control picture
+    // NUL as its control picture, kept for Copy; drawn as \x00 where no face has the picture.
+    QVERIFY(console.text(QStringLiteral("txtRx")).contains(QChar(0x2400)));
+    QVERIFY(pane->toPlainText().contains(QChar(0x2400)) ||
+            pane->toPlainText().contains(QStringLiteral("\\x00")));
 
     const QByteArray big =
         QByteArray("<response id=\"G1099\">") + QByteArray(10 << 20, 'x') + "</response>";

@@ -72,6 +72,7 @@ class KyrRunReportsTest : public QObject {
     void aFullDiskFailsTheRunWithTheFileAndReason();
     void anAnswerOverTheLimitFailsItsStepBeforeItsBodyIsRead();
     void badBytesLeaveTheReportsValidUtf8();
+    void anExistingTranscriptIsNeverEmptiedUnasked();
     void severalDevicesExitWithTheWorstStatusInEitherOrder_data();
     void severalDevicesExitWithTheWorstStatusInEitherOrder();
 };
@@ -356,6 +357,45 @@ void KyrRunReportsTest::badBytesLeaveTheReportsValidUtf8() {
     QString error;
     QCOMPARE(CasesOf(junit, error).size(), 3);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+// A second run with the same --out: refused with the two choices, the first
+// run's transcript whole; --append keeps every old line and adds a segment,
+// --force replaces it.
+void KyrRunReportsTest::anExistingTranscriptIsNeverEmptiedUnasked() {
+    SimProcess sim;
+    QVERIFY(sim.start());
+    PlanFolder folder;
+    const QString plan = folder.write(QStringLiteral("p.plan"), "login\n");
+    const QString out = folder.path(QStringLiteral("t.jsonl"));
+    const QStringList run = {QStringLiteral("run"),   plan,
+                             QStringLiteral("--to"),  Address(sim.port()),
+                             QStringLiteral("--out"), out};
+    const auto bytes = [&] {
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QCOMPARE(RunKyr(run).exitCode, 0);
+    const QByteArray first = bytes();
+    QVERIFY(first.startsWith("{\"kyr_transcript\""));
+
+    const KyrRun again = RunKyr(run);
+    QCOMPARE(again.exitCode, 2);
+    QVERIFY2(again.err.contains(out + QStringLiteral(" exists: --append adds this run as a new "
+                                                     "recording, --force replaces it")),
+             qPrintable(again.err));
+    QCOMPARE(bytes(), first);
+
+    QCOMPARE(RunKyr(run + QStringList{QStringLiteral("--append")}).exitCode, 0);
+    const QByteArray appended = bytes();
+    QVERIFY(appended.startsWith(first));
+    QCOMPARE(appended.count("{\"kyr_transcript\""), 2);
+
+    QCOMPARE(RunKyr(run + QStringList{QStringLiteral("--force")}).exitCode, 0);
+    QCOMPARE(bytes().count("{\"kyr_transcript\""), 1);
+    QCOMPARE(
+        RunKyr(run + QStringList{QStringLiteral("--append"), QStringLiteral("--force")}).exitCode,
+        2);
 }
 
 void KyrRunReportsTest::severalDevicesExitWithTheWorstStatusInEitherOrder_data() {
