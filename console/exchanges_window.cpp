@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "capture/capture_sniff.h"
+#include "console/capture_files.h"
 #include "console/exchanges_model.h"
 #include "console/hex_view.h"
 #include "console/message_box.h"
@@ -388,9 +390,12 @@ void ExchangesWindow::UpdateInfo() {
     QString text = QStringLiteral("Live session: ");
     if (m_file) {
         const QString segment = m_file->ShownText();
-        const QString name =
-            m_file->cutShort ? m_fileName + QStringLiteral(", cut short after its last whole line")
-                             : m_fileName;
+        QString name = m_file->cutShort
+                           ? m_fileName + QStringLiteral(", cut short after its last whole line")
+                           : m_fileName;
+        if (!m_file->notes.isEmpty()) {
+            name += QStringLiteral(", ") + m_file->notes;
+        }
         text = segment.isEmpty() ? QStringLiteral("%1 (read only): ").arg(name)
                                  : QStringLiteral("%1 (read only), %2: ").arg(name, segment);
     }
@@ -448,8 +453,25 @@ bool ExchangesWindow::SaveTranscript(const QString& path, QString* error) const 
                               ShownStore(), error);
 }
 
+namespace {
+
+bool NamedAsCapture(const QString& path) {
+    return path.endsWith(QStringLiteral(".pcap"), Qt::CaseInsensitive) ||
+           path.endsWith(QStringLiteral(".pcapng"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 bool ExchangesWindow::OpenTranscript(const QString& path, QString* error) {
-    OpenedTranscript opened = OpenTranscriptFile(path);
+    // A capture is known by its first bytes, whatever its name; a file named
+    // as one that is none is told in kyr import's words, not the JSON reader's.
+    const bool capture = capture::LooksLikeCapture(path.toStdString());
+    if (!capture && NamedAsCapture(path)) {
+        *error = path + QStringLiteral(": not a packet capture (pcap or pcapng)");
+        return false;
+    }
+    OpenedTranscript opened =
+        capture ? OpenCaptureFile(path, m_recorder.Store().Limits()) : OpenTranscriptFile(path);
     if (!opened.ok) {
         *error = opened.error;
         return false;
@@ -524,11 +546,22 @@ bool ExchangesWindow::SaveTranscriptAndSay(const QString& path) {
 void ExchangesWindow::AskOpen() {
     const QString path =
         QFileDialog::getOpenFileName(this, QStringLiteral("Open transcript"), QString(),
-                                     QStringLiteral("Transcripts (*.jsonl);;All files (*)"));
-    QString error;
-    if (!path.isEmpty() && !OpenTranscript(path, &error)) {
-        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Open transcript"), error);
+                                     QStringLiteral("Transcripts and captures (*.jsonl *.pcap "
+                                                    "*.pcapng);;Transcripts (*.jsonl);;"
+                                                    "Packet captures (*.pcap *.pcapng);;"
+                                                    "All files (*)"));
+    if (!path.isEmpty()) {
+        OpenTranscriptAndSay(path);
     }
+}
+
+bool ExchangesWindow::OpenTranscriptAndSay(const QString& path) {
+    QString error;
+    if (OpenTranscript(path, &error)) {
+        return true;
+    }
+    ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Open transcript"), error);
+    return false;
 }
 
 }  // namespace kyr

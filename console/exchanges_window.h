@@ -49,7 +49,12 @@ class ExchangesWindow : public QWidget {
     bool SaveTranscriptAndSay(const QString& path);
     // Shows a transcript file read only, its first segment (recording);
     // false with the reason.
+    // A packet capture (pcap, pcapng: known by its first bytes) is imported
+    // into segments in memory, a segment per device, as kyr import does.
     bool OpenTranscript(const QString& path, QString* error);
+    // The same, a failure said in a message box naming the file and why
+    // (Open transcript's work once the file is chosen); whether it opened.
+    bool OpenTranscriptAndSay(const QString& path);
     // The segments of the file shown (0 for the live session), and which one
     // is shown (from 0); cmbTranscriptSegment chooses another.
     std::size_t SegmentCount() const;

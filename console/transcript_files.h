@@ -31,6 +31,7 @@ struct OpenedTranscript {
     std::vector<OpenedSegment> segments;  // in file order; at least one when ok
     std::size_t shown = 0;
     bool cutShort = false;
+    QString notes;  // what a capture's import left out or found missing, or empty
 
     const OpenedSegment& Shown() const { return segments[shown]; }
     // "segment 2 of 3, from line 41", or empty for a file of one segment.

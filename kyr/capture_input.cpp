@@ -1,8 +1,8 @@
 #include "kyr/capture_input.h"
 
-#include <QFile>
 #include <memory>
 
+#include "capture/capture_sniff.h"
 #include "capture/pcap_file.h"
 #include "transcript/iso_time.h"
 #include "transcript/transcript_writer.h"
@@ -24,20 +24,7 @@ QString Packets(std::uint64_t n) {
 }  // namespace
 
 bool LooksLikeCapture(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray magic = f.read(4);
-    static const char* const kMagics[] = {"\xd4\xc3\xb2\xa1", "\xa1\xb2\xc3\xd4",
-                                          "\x4d\x3c\xb2\xa1", "\xa1\xb2\x3c\x4d",
-                                          "\x0a\x0d\x0d\x0a"};
-    for (const char* m : kMagics) {
-        if (magic == QByteArray(m, 4)) {
-            return true;
-        }
-    }
-    return false;
+    return capture::LooksLikeCapture(path.toStdString());
 }
 
 CaptureReadResult ReadCapture(const QString& path, const capture::ImportOptions& options,
@@ -52,10 +39,8 @@ CaptureReadResult ReadCapture(const QString& path, const capture::ImportOptions&
     }
     const auto link = capture::LinkTypeOfDlt(file->Dlt());
     if (!link) {
-        result.error = path + QStringLiteral(
-                                  ": link type %1 is not read; captures of Ethernet, "
-                                  "Linux cooked (v1, v2), loopback and raw IP are")
-                                  .arg(QString::fromStdString(file->DltText()));
+        result.error = path + QStringLiteral(": ") +
+                       QString::fromStdString(capture::UnreadLinkTypeText(file->DltText()));
         return result;
     }
     result.linkName = QString::fromUtf8(capture::LinkTypeName(*link).data());
