@@ -160,8 +160,8 @@ void KyrHarTest::aHarFromAnotherToolImportsWithItsGuesses() {
     const QByteArray har = R"({"log":{"version":"1.2","creator":{"name":"WebTool","version":"9"},
 "entries":[
  {"startedDateTime":"2026-03-05T10:07:03.120+01:00","time":3,
-  "request":{"method":"POST","url":"http://10.0.0.5:8080/xmlrq","httpVersion":"HTTP/1.1",
-   "cookies":[],"headers":[{"name":"Host","value":"10.0.0.5:8080"},
+  "request":{"method":"POST","url":"http://127.0.0.5:8080/xmlrq","httpVersion":"HTTP/1.1",
+   "cookies":[],"headers":[{"name":"Host","value":"127.0.0.5:8080"},
    {"name":"Content-Type","value":"text/xml"}],"queryString":[],
    "postData":{"mimeType":"text/xml","text":"<request id=\"G1\" password=\"secret\"/>"},
    "headersSize":-1,"bodySize":37},
@@ -188,12 +188,12 @@ void KyrHarTest::aHarFromAnotherToolImportsWithItsGuesses() {
     QCOMPARE(lines[0],
              QByteArray("{\"kyr_transcript\":1,\"created\":\"2026-03-05T09:07:03.120Z\",\"tool\":"
                         "\"kyr import 0.0.25 from a HAR by WebTool 9\",\"device\":"
-                        "\"10.0.0.5:8080\"}"));
+                        "\"127.0.0.5:8080\"}"));
     std::string error;
     const auto tx = kyr::ParseRecordLine(lines[3].toStdString(), error);
     const auto rx = kyr::ParseRecordLine(lines[4].toStdString(), error);
     QVERIFY2(tx && rx, error.c_str());
-    QCOMPARE(tx->data, std::string("POST /xmlrq HTTP/1.1\r\nHost: 10.0.0.5:8080\r\nContent-Type: "
+    QCOMPARE(tx->data, std::string("POST /xmlrq HTTP/1.1\r\nHost: 127.0.0.5:8080\r\nContent-Type: "
                                    "text/xml\r\nContent-Length: 36\r\n\r\n<request id=\"G1\" "
                                    "password=\"******\"/>"));
     QCOMPARE(rx->data, std::string("HTTP/1.1 200 OK\r\nContent-Length: 19\r\n\r\n"

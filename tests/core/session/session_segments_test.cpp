@@ -50,11 +50,11 @@ Cut CutAll(const std::vector<Record>& session) {
 
 TEST(SegmentCutter, OneDeviceIsOneSegmentWithTheSessionsNumbers) {
     const Cut cut =
-        CutAll({Event(1, 1, "connect", "10.0.0.5:8080"), Event(2, 1, "connected"), Tx(3, 1),
-                Event(4, 1, "closed"), Event(5, 2, "connect", "10.0.0.5:8080"), Tx(6, 2)});
+        CutAll({Event(1, 1, "connect", "127.0.0.5:8080"), Event(2, 1, "connected"), Tx(3, 1),
+                Event(4, 1, "closed"), Event(5, 2, "connect", "127.0.0.5:8080"), Tx(6, 2)});
     ASSERT_EQ(cut.headers.size(), 1U);
     // The device the first connect names, not the one the header was made with.
-    EXPECT_EQ(cut.headers[0].device, "10.0.0.5:8080");
+    EXPECT_EQ(cut.headers[0].device, "127.0.0.5:8080");
     EXPECT_EQ(cut.headers[0].created, kFirst.created);
     EXPECT_EQ(cut.headers[0].tool, kFirst.tool);
     ASSERT_EQ(cut.records.size(), 6U);
