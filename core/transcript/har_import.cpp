@@ -11,6 +11,7 @@
 #include "text/text_encoding.h"
 #include "transcript/base64.h"
 #include "transcript/iso_time.h"
+#include "transcript/json_depth.h"
 #include "transcript/password_masker.h"
 #include "transcript/record.h"
 #include "transcript/transcript_line.h"
@@ -24,30 +25,6 @@ using Json = nlohmann::json;
 // HAR logs are a few levels deep; a hostile file nested deeper is refused
 // before the parser's recursion meets it.
 constexpr int kMaxDepth = 64;
-
-bool NestingWithin(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if ((c == '{' || c == '[') && ++depth > kMaxDepth) {
-            return false;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
-}
 
 // Days since 1970-01-01 of a civil date (Howard Hinnant's algorithm).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -348,7 +325,7 @@ bool FromOwnLines(const Json& kyr, HarImportResult& result) {
 
 HarImportResult TranscriptOfHar(std::string_view har, std::string_view tool) {
     HarImportResult result;
-    if (!NestingWithin(har)) {
+    if (!JsonNestingWithin(har, kMaxDepth)) {
         result.error = "not a HAR file: nested more than 64 levels deep";
         return result;
     }

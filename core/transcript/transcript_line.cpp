@@ -9,6 +9,7 @@
 #include "text/visible_bytes.h"
 #include "transcript/base64.h"
 #include "transcript/flat_json.h"
+#include "transcript/json_depth.h"
 
 namespace kyr {
 namespace {
@@ -21,32 +22,6 @@ using OrderedJson = nlohmann::ordered_json;
 // deep recursion.
 constexpr int kMaxDepth = 8;
 
-bool NestingWithin(std::string_view line, int maxDepth) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : line) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > maxDepth) {
-                return false;
-            }
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 // A line the fast scanner was not sure of, read by the general parser. It
 // has the last word on validity, and names what the scanner only suspects:
 // a NUL byte (which the parser would take as the end of its input, so
@@ -57,7 +32,7 @@ bool ParseGeneral(std::string_view line, FlatObject& fields, std::string& error)
         error = "not valid JSON: a NUL byte at column " + std::to_string(nul + 1);
         return false;
     }
-    if (!NestingWithin(line, kMaxDepth)) {
+    if (!JsonNestingWithin(line, kMaxDepth)) {
         error = "not a transcript line: nested too deeply";
         return false;
     }
