@@ -76,6 +76,7 @@ class KyrHarTest : public QObject {
   private slots:
     void aTranscriptComesBackByteForByte_data();
     void aTranscriptComesBackByteForByte();
+    void recordedAndImportedTranscriptsComeBackByteForByte();
     void theSchemaRefusesWhatHarDoesNotAllow();
     void aHarFromAnotherToolImportsWithItsGuesses();
     void badHarFilesAreRefusedWithThePlace_data();
@@ -137,6 +138,35 @@ void KyrHarTest::aTranscriptComesBackByteForByte() {
     QVERIFY2(imported.out.contains(QStringLiteral("(its kyr lines, exactly)")),
              qPrintable(imported.out + imported.err));
     QCOMPARE(read(back), transcript);
+}
+
+// Transcripts the tools wrote: a console session through kyr record (the
+// committed one), and kyr import's transcripts of captures, with their lost
+// bytes and several connections.
+void KyrHarTest::recordedAndImportedTranscriptsComeBackByteForByte() {
+    const QString fixtures = QStringLiteral(KYR_CAPTURE_FIXTURES);
+    QStringList transcripts{fixtures + QStringLiteral("/console_session.jsonl")};
+    for (const QString& capture :
+         {QStringLiteral("repair.pcap"), QStringLiteral("console_session.pcap"),
+          QStringLiteral("cooked_v2_ipv6.pcap")}) {
+        const QString out = m_dir.filePath(capture + QStringLiteral(".jsonl"));
+        const auto imported = runKyr(
+            {QStringLiteral("import"), fixtures + u'/' + capture, QStringLiteral("--out"), out});
+        QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
+        transcripts << out;
+    }
+    for (const QString& t : transcripts) {
+        const QString har = m_dir.filePath(QStringLiteral("round.har"));
+        const QString back = m_dir.filePath(QStringLiteral("round.jsonl"));
+        QFile::remove(har);
+        QFile::remove(back);
+        QCOMPARE(runKyr({QStringLiteral("export"), t, QStringLiteral("--har"), har}).exitCode, 0);
+        const QString problem = schemaProblem(har);
+        QVERIFY2(problem.isEmpty(), qPrintable(t + QStringLiteral(": ") + problem));
+        QCOMPARE(runKyr({QStringLiteral("import"), har, QStringLiteral("--out"), back}).exitCode,
+                 0);
+        QVERIFY2(read(back) == read(t), qPrintable(t));
+    }
 }
 
 void KyrHarTest::theSchemaRefusesWhatHarDoesNotAllow() {
