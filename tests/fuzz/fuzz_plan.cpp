@@ -12,6 +12,7 @@
 
 #include "fuzz_support.h"
 #include "plan/plan_parser.h"
+#include "soak/soak_steps.h"
 
 namespace {
 
@@ -105,8 +106,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The lines before the bad one stand on their own.
             const kyr::ParsedPlan before =
                 kyr::ParsePlan(FirstLines(text, plan.error->line - 1), kNames);
-            FUZZ_CHECK(before.steps.size() == plan.steps.size());
-            FUZZ_CHECK(!before.error || before.error->message == "the plan has no steps");
+            // Later good lines are read too (every bad line is listed); the
+            // steps before the first bad line are the same as on their own.
+            const auto earlier = static_cast<std::size_t>(
+                std::count_if(plan.steps.begin(), plan.steps.end(),
+                              [&](const kyr::PlanStep& s) { return s.line < plan.error->line; }));
+            FUZZ_CHECK(before.steps.size() == earlier);
+            // On their own they may lack a loop's end or start: pairing
+            // loops waits for a plan whose every line was read.
+            const auto blocks = kyr::CheckSoakBlocks(before.steps);
+            FUZZ_CHECK(!before.error || before.error->message == "the plan has no steps" ||
+                       (blocks && blocks->message == before.error->message));
         }
         return 0;
     }
@@ -122,6 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sent = sent || kyr::StepSends(step.kind);
 
         // A step's own text, alone (after a login when it is an expectation).
+        // Loop lines pair with others, so they do not stand alone.
+        if (step.kind == kyr::StepKind::Repeat || step.kind == kyr::StepKind::For ||
+            step.kind == kyr::StepKind::Every || step.kind == kyr::StepKind::End) {
+            continue;
+        }
         const std::string alone = IsExpectation(step.kind) ? "login\n" + step.text : step.text;
         const kyr::ParsedPlan again = kyr::ParsePlan(alone, kNames);
         FUZZ_CHECK(!again.error);
