@@ -40,8 +40,9 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
 std::optional<std::int64_t> ParseIsoUs(const std::string& t) {
     unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     int used = 0;
+    // %u takes a sign too ("-001" is 4294967295): every field is range-checked.
     if (std::sscanf(t.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 ||
-        mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) {
+        y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) {
         return std::nullopt;
     }
     std::size_t at = static_cast<std::size_t>(used);
@@ -56,7 +57,7 @@ std::optional<std::int64_t> ParseIsoUs(const std::string& t) {
     std::int64_t offsetS = 0;
     if (at < t.size() && (t[at] == '+' || t[at] == '-')) {
         unsigned oh = 0, om = 0;
-        if (std::sscanf(t.c_str() + at + 1, "%2u:%2u", &oh, &om) != 2) {
+        if (std::sscanf(t.c_str() + at + 1, "%2u:%2u", &oh, &om) != 2 || oh > 23 || om > 59) {
             return std::nullopt;
         }
         offsetS = (t[at] == '+' ? 1 : -1) * static_cast<std::int64_t>(oh * 3600 + om * 60);
