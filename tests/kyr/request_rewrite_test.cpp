@@ -59,14 +59,14 @@ void RequestRewriteTest::laterRequestsGetTheNewSession() {
 // recording's Host said (field name in any case, CR LF or LF alone).
 void RequestRewriteTest::theHostFieldNamesTheTarget() {
     RewriteValues v = Values();
-    v.host = "192.0.2.7:8080";
+    v.host = "127.0.0.7:8080";
     const QByteArray body = "<request id=\"G1099\"/>";
     QCOMPARE(
         RewriteRequest(
             "POST /xmlrq HTTP/1.1\r\nHost: 127.0.0.1:1\r\nContent-Length: 21\r\n\r\n" + body, v),
-        "POST /xmlrq HTTP/1.1\r\nHost: 192.0.2.7:8080\r\nContent-Length: 21\r\n\r\n" + body);
+        "POST /xmlrq HTTP/1.1\r\nHost: 127.0.0.7:8080\r\nContent-Length: 21\r\n\r\n" + body);
     QCOMPARE(RewriteRequest("POST /xmlrq HTTP/1.1\nhost:old\nContent-Length: 21\r\n\r\n" + body, v),
-             "POST /xmlrq HTTP/1.1\nHost: 192.0.2.7:8080\nContent-Length: 21\r\n\r\n" + body);
+             "POST /xmlrq HTTP/1.1\nHost: 127.0.0.7:8080\nContent-Length: 21\r\n\r\n" + body);
     // No Host recorded: none is added, as the device took it.
     QCOMPARE(RewriteRequest("POST /xmlrq HTTP/1.1\r\nContent-Length: 21\r\n\r\n" + body, v),
              "POST /xmlrq HTTP/1.1\r\nContent-Length: 21\r\n\r\n" + body);

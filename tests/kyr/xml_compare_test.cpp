@@ -183,7 +183,7 @@ void XmlCompareTest::messages() {
     const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Length: 16\r\n\r\n<r status=\"ok\"/>";
     // Host, Content-Length and Date follow from elsewhere; other fields count.
     const QByteArray okOtherHead =
-        "HTTP/1.1 200 OK\r\nHost: 10.0.0.9:80\r\nDate: Tue\r\ncontent-length: 17\r\n\r\n"
+        "HTTP/1.1 200 OK\r\nHost: 127.0.0.9:80\r\nDate: Tue\r\ncontent-length: 17\r\n\r\n"
         "<r  status=\"ok\"/>";
     const QByteArray okServer =
         "HTTP/1.1 200 OK\r\nServer: x\r\nContent-Length: 16\r\n\r\n"
