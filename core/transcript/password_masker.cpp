@@ -9,6 +9,7 @@ namespace kyr {
 namespace {
 
 constexpr std::string_view kEndOfHead = "\r\n\r\n";
+constexpr std::size_t kLongestSegment = std::size_t{1} << 30;
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -44,14 +45,37 @@ std::string DeclaredCharset(std::string_view head) {
     return name;
 }
 
+// The offsets of every '=' and '?' in bytes, in order: the only characters
+// that make a view do anything outside a value.
+void FindSigns(std::string_view bytes, std::vector<std::uint32_t>& signs) {
+    signs.clear();
+    std::size_t equals = bytes.find('=');
+    std::size_t question = bytes.find('?');
+    while (equals != std::string_view::npos || question != std::string_view::npos) {
+        if (equals < question) {
+            signs.push_back(static_cast<std::uint32_t>(equals));
+            equals = bytes.find('=', equals + 1);
+        } else {
+            signs.push_back(static_cast<std::uint32_t>(question));
+            question = bytes.find('?', question + 1);
+        }
+    }
+}
+
 }  // namespace
 
-PasswordMasker::PasswordMasker() {
-    views_.emplace_back(1, false, 0);
+PasswordMasker::PasswordMasker() : PasswordMasker(false) {}
+
+PasswordMasker PasswordMasker::UnitByUnit() {
+    return PasswordMasker(true);
+}
+
+PasswordMasker::PasswordMasker(bool unitByUnit) {
+    views_.emplace_back(1, false, 0, unitByUnit);
     for (const int width : {2, 4}) {
         for (const bool bigEndian : {false, true}) {
             for (int alignment = 0; alignment < width; ++alignment) {
-                views_.emplace_back(width, bigEndian, alignment);
+                views_.emplace_back(width, bigEndian, alignment, unitByUnit);
             }
         }
     }
@@ -91,6 +115,8 @@ std::vector<SentSecret> PasswordMasker::TakeSecrets() {
 // The bytes up to the next end of a head or body (or all of them), read by
 // every view; then the message's end, if one came. Returns their count.
 std::size_t PasswordMasker::TakeSegment(std::string_view bytes) {
+    // Offsets within a segment fit the views' sign list.
+    bytes = bytes.substr(0, kLongestSegment);
     enum class End { None, Head, HeadTooLong, Body } end = End::None;
     std::size_t n = bytes.size();
     if (framingLost_) {
@@ -100,28 +126,26 @@ std::size_t PasswordMasker::TakeSegment(std::string_view bytes) {
         bodyLeft_ -= n;
         end = bodyLeft_ == 0 ? End::Body : End::None;
     } else {
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            head_ += bytes[i];
-            if (head_.size() > HttpStreamFramer::kMaxHead) {
-                n = i + 1;
-                end = End::HeadTooLong;
-                break;
-            }
-            if (head_.size() >= kEndOfHead.size() &&
-                head_.compare(head_.size() - kEndOfHead.size(), kEndOfHead.size(), kEndOfHead) ==
-                    0) {
-                n = i + 1;
-                end = End::Head;
-                break;
-            }
+        // The head so far, up to one byte more than a head may hold.
+        const std::size_t had = head_.size();
+        n = std::min(n, HttpStreamFramer::kMaxHead + 1 - had);
+        head_.append(bytes.substr(0, n));
+        const std::size_t found = head_.find(kEndOfHead, had < 3 ? 0 : had - 3);
+        if (found != std::string::npos && found + kEndOfHead.size() <= HttpStreamFramer::kMaxHead) {
+            n = found + kEndOfHead.size() - had;
+            head_.resize(found + kEndOfHead.size());
+            end = End::Head;
+        } else if (head_.size() > HttpStreamFramer::kMaxHead) {
+            end = End::HeadTooLong;
         }
     }
     const std::string_view segment = bytes.substr(0, n);
     marks_.bytes.append(segment);
     marks_.masked.resize(marks_.masked.size() + n, false);
     const bool noZeroByte = segment.find('\0') == std::string_view::npos;
+    FindSigns(segment, signs_);
     for (MaskView& view : views_) {
-        view.TakeAll(at_, segment, noZeroByte, marks_);
+        view.TakeAll(at_, segment, signs_, noZeroByte, marks_);
     }
     if (inBody_ && bodyOpaque_) {
         for (std::size_t i = 0; i < n; ++i) {
