@@ -1,5 +1,8 @@
 #include "transcript/mask_view.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "transcript/xml_encoding_names.h"
@@ -24,6 +27,21 @@ constexpr std::uint64_t kEncoding = Packed("encoding");
 constexpr std::uint64_t kXmlStart = Packed("<?xml");
 constexpr std::uint64_t kDeclarationEnd = Packed("?>");
 constexpr std::uint64_t kFiveBytes = 0xFF'FFFF'FFFFULL;
+
+// Eight bytes as a load from memory holds them; ORed with 0x20 in each
+// byte an ASCII letter is in lower case, and only 'P' and 'p' become 'p'
+// (and so for each letter).
+constexpr std::uint64_t InMemory(std::string_view eight) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::size_t shift = std::endian::native == std::endian::little ? 8 * i : 8 * (7 - i);
+        v |= std::uint64_t{static_cast<unsigned char>(eight[i])} << shift;
+    }
+    return v;
+}
+constexpr std::uint64_t kPasswordInMemory = InMemory("password");
+constexpr std::uint64_t kEncodingInMemory = InMemory("encoding");
+constexpr std::uint64_t kLowerCaseBits = 0x2020'2020'2020'2020ULL;
 
 bool IsBlank(std::uint32_t c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -173,6 +191,16 @@ std::uint32_t MaskView::UnitAt(const Units& run, std::size_t k) const {
 // from the sign bytes at *next on; *next moves past the signs before it.
 std::size_t MaskView::NextSign(const Units& run, std::span<const std::uint32_t> signs,
                                std::size_t* next, std::size_t from) const {
+    if (width_ == 1) {
+        // Every sign byte is a sign unit.
+        for (; *next < signs.size(); ++*next) {
+            const std::size_t k = signs[*next] - run.firstByte;
+            if (k >= from) {
+                return std::min(k, run.count);
+            }
+        }
+        return run.count;
+    }
     const auto width = static_cast<std::size_t>(width_);
     // Where a sign's byte stands in its unit: the low byte.
     const std::size_t low = run.firstByte + (bigEndian_ ? width - 1 : 0);
@@ -200,6 +228,15 @@ bool MaskView::EqualsMayCount(const Units& run, std::size_t from, std::size_t at
     std::size_t j = at;
     while (j > from && IsBlank(UnitAt(run, j - 1))) {
         --j;
+    }
+    if (width_ == 1 && j >= from + 8) {
+        // Most names are not the two: their last 8 bytes, in lower case, tell.
+        std::uint64_t last8 = 0;
+        std::memcpy(&last8, run.data + j - 8, sizeof last8);
+        last8 |= kLowerCaseBits;
+        if (last8 != kPasswordInMemory && last8 != kEncodingInMemory) {
+            return false;
+        }
     }
     std::uint64_t token = 0;
     std::size_t length = 0;

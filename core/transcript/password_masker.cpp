@@ -1,6 +1,7 @@
 #include "transcript/password_masker.h"
 
 #include <algorithm>
+#include <span>
 
 #include "transcript/http_stream_framer.h"
 #include "transcript/xml_encoding_names.h"
@@ -9,7 +10,7 @@ namespace kyr {
 namespace {
 
 constexpr std::string_view kEndOfHead = "\r\n\r\n";
-constexpr std::size_t kLongestSegment = std::size_t{1} << 30;
+constexpr std::size_t kLongestPiece = 64 * 1024;
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -47,19 +48,21 @@ std::string DeclaredCharset(std::string_view head) {
 
 // The offsets of every '=' and '?' in bytes, in order: the only characters
 // that make a view do anything outside a value.
-void FindSigns(std::string_view bytes, std::vector<std::uint32_t>& signs) {
-    signs.clear();
-    std::size_t equals = bytes.find('=');
-    std::size_t question = bytes.find('?');
-    while (equals != std::string_view::npos || question != std::string_view::npos) {
-        if (equals < question) {
-            signs.push_back(static_cast<std::uint32_t>(equals));
-            equals = bytes.find('=', equals + 1);
-        } else {
-            signs.push_back(static_cast<std::uint32_t>(question));
-            question = bytes.find('?', question + 1);
-        }
+std::span<const std::uint32_t> FindSigns(std::string_view bytes,
+                                         std::vector<std::uint32_t>& signs) {
+    // One pass without branches: each byte's offset is written, and kept
+    // when the byte is a sign.
+    if (signs.size() < bytes.size() + 1) {
+        signs.resize(bytes.size() + 1);
     }
+    std::uint32_t* out = signs.data();
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        out[n] = static_cast<std::uint32_t>(i);
+        n += static_cast<std::size_t>(c == '=') | static_cast<std::size_t>(c == '?');
+    }
+    return {signs.data(), n};
 }
 
 }  // namespace
@@ -115,8 +118,6 @@ std::vector<SentSecret> PasswordMasker::TakeSecrets() {
 // The bytes up to the next end of a head or body (or all of them), read by
 // every view; then the message's end, if one came. Returns their count.
 std::size_t PasswordMasker::TakeSegment(std::string_view bytes) {
-    // Offsets within a segment fit the views' sign list.
-    bytes = bytes.substr(0, kLongestSegment);
     enum class End { None, Head, HeadTooLong, Body } end = End::None;
     std::size_t n = bytes.size();
     if (framingLost_) {
@@ -142,10 +143,15 @@ std::size_t PasswordMasker::TakeSegment(std::string_view bytes) {
     const std::string_view segment = bytes.substr(0, n);
     marks_.bytes.append(segment);
     marks_.masked.resize(marks_.masked.size() + n, false);
-    const bool noZeroByte = segment.find('\0') == std::string_view::npos;
-    FindSigns(segment, signs_);
-    for (MaskView& view : views_) {
-        view.TakeAll(at_, segment, signs_, noZeroByte, marks_);
+    // The views read a long segment piece by piece, so the signs of one
+    // piece take little room.
+    for (std::size_t from = 0; from < n; from += kLongestPiece) {
+        const std::string_view piece = segment.substr(from, kLongestPiece);
+        const bool noZeroByte = piece.find('\0') == std::string_view::npos;
+        const std::span<const std::uint32_t> signs = FindSigns(piece, signs_);
+        for (MaskView& view : views_) {
+            view.TakeAll(at_ + from, piece, signs, noZeroByte, marks_);
+        }
     }
     if (inBody_ && bodyOpaque_) {
         for (std::size_t i = 0; i < n; ++i) {

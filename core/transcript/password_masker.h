@@ -69,7 +69,7 @@ class PasswordMasker {
     std::vector<MaskView> views_;
     MaskMarks marks_;
     std::uint64_t at_ = 0;              // stream offset of the next byte
-    std::vector<std::uint32_t> signs_;  // where a segment's '=' and '?' bytes are
+    std::vector<std::uint32_t> signs_;  // room for where a segment's '=' and '?' bytes are
     // Where HTTP messages end, so an encoding named for one body ends with it.
     std::string head_;
     bool inBody_ = false;

@@ -332,5 +332,26 @@ TEST(PasswordMasker, SignsAtTheEndsOfAReadAreMaskedAtEverySplit) {
     }
 }
 
+// A read longer than the piece the views take at once (64 KiB) is cut by the
+// masker itself: a value across such a cut, in UTF-8 and behind a stray byte
+// in UTF-16, is masked as anywhere.
+TEST(PasswordMasker, AValueAcrossALongReadsPiecesIsMasked) {
+    const std::string sent = "<u password='s3cret'/>";
+    const std::string recorded = "<u password='******'/>";
+    for (std::size_t before = 65536 - sent.size(); before <= 65536; ++before) {
+        std::string filler;
+        while (filler.size() < before) {
+            filler += "<a/>";
+        }
+        filler.resize(before, ' ');
+        EXPECT_EQ(MaskPasswordValues(filler + sent).bytes, filler + recorded) << before;
+        std::string wide(1, 'q');
+        wide += Wide(filler.substr(0, before / 2) + sent, 2, false, false);
+        std::string wideRecorded(1, 'q');
+        wideRecorded += Wide(filler.substr(0, before / 2) + recorded, 2, false, false);
+        EXPECT_EQ(MaskPasswordValues(wide).bytes, wideRecorded) << before;
+    }
+}
+
 }  // namespace
 }  // namespace kyr
