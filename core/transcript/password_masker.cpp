@@ -1,7 +1,12 @@
 #include "transcript/password_masker.h"
 
 #include <algorithm>
+#include <bit>
 #include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "transcript/http_stream_framer.h"
 #include "transcript/xml_encoding_names.h"
@@ -50,17 +55,30 @@ std::string DeclaredCharset(std::string_view head) {
 // that make a view do anything outside a value.
 std::span<const std::uint32_t> FindSigns(std::string_view bytes,
                                          std::vector<std::uint32_t>& signs) {
-    // One pass without branches: each byte's offset is written, and kept
-    // when the byte is a sign.
-    if (signs.size() < bytes.size() + 1) {
-        signs.resize(bytes.size() + 1);
+    if (signs.size() < bytes.size()) {
+        signs.resize(bytes.size());
     }
     std::uint32_t* out = signs.data();
     std::size_t n = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        out[n] = static_cast<std::uint32_t>(i);
-        n += static_cast<std::size_t>(c == '=') | static_cast<std::size_t>(c == '?');
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // 16 bytes at a time: a bit for each byte that is a sign.
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i question = _mm_set1_epi8('?');
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        auto bits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, question))));
+        for (; bits != 0; bits &= bits - 1) {
+            out[n++] =
+                static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+    }
+#endif
+    for (; i < bytes.size(); ++i) {
+        if (bytes[i] == '=' || bytes[i] == '?') {
+            out[n++] = static_cast<std::uint32_t>(i);
+        }
     }
     return {signs.data(), n};
 }
