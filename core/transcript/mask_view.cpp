@@ -110,6 +110,24 @@ void MaskView::StepUnit(MaskMarks& marks) {
     fill_ = 0;
 }
 
+// Inlined: called for every unit the views look at.
+[[gnu::always_inline]] inline std::uint32_t MaskView::UnitAt(const Units& run,
+                                                             std::size_t k) const {
+    const unsigned char* p = run.data + k * static_cast<std::size_t>(width_);
+    switch (width_) {
+        case 1:
+            return p[0];
+        case 2:
+            return bigEndian_ ? (std::uint32_t{p[0]} << 8 | p[1])
+                              : (std::uint32_t{p[1]} << 8 | p[0]);
+        default:
+            return bigEndian_ ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                                 std::uint32_t{p[2]} << 8 | p[3])
+                              : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 |
+                                 std::uint32_t{p[1]} << 8 | p[0]);
+    }
+}
+
 void MaskView::TakeAll(std::uint64_t at, std::string_view bytes,
                        std::span<const std::uint32_t> signs, bool noZeroByte, MaskMarks& marks) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -168,22 +186,6 @@ void MaskView::TakeUnits(const Units& run, std::span<const std::uint32_t> signs,
     }
     if (stepping) {
         CatchUp(run, from, run.count);
-    }
-}
-
-std::uint32_t MaskView::UnitAt(const Units& run, std::size_t k) const {
-    const unsigned char* p = run.data + k * static_cast<std::size_t>(width_);
-    switch (width_) {
-        case 1:
-            return p[0];
-        case 2:
-            return bigEndian_ ? (std::uint32_t{p[0]} << 8 | p[1])
-                              : (std::uint32_t{p[1]} << 8 | p[0]);
-        default:
-            return bigEndian_ ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
-                                 std::uint32_t{p[2]} << 8 | p[3])
-                              : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 |
-                                 std::uint32_t{p[1]} << 8 | p[0]);
     }
 }
 
