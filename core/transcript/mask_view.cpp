@@ -129,7 +129,7 @@ void MaskView::StepUnit(MaskMarks& marks) {
 }
 
 void MaskView::TakeAll(std::uint64_t at, std::string_view bytes,
-                       std::span<const std::uint32_t> signs, bool noZeroByte, MaskMarks& marks) {
+                       std::span<const std::uint32_t> signs, MaskMarks& marks) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
     // A unit begun before these bytes ends first (or the view's first unit begins).
@@ -144,7 +144,7 @@ void MaskView::TakeAll(std::uint64_t at, std::string_view bytes,
             StepAt(run, k, marks);
         }
     } else {
-        TakeUnits(run, width > 1 && noZeroByte ? std::span<const std::uint32_t>() : signs, marks);
+        TakeUnits(run, signs, marks);
     }
     for (i += run.count * width; i < bytes.size(); ++i) {
         Take(at + i, data[i], marks);

@@ -48,11 +48,11 @@ class MaskView {
 
     // The byte at stream offset `at`; offsets come one after another.
     void Take(std::uint64_t at, unsigned char byte, MaskMarks& marks);
-    // The bytes from stream offset `at` on. `signs` are the offsets in them
-    // of every '=' and '?' byte, in order; `noZeroByte` says that none of
-    // the bytes is 0, so no unit of 2 or 4 bytes is a sign.
+    // The bytes from stream offset `at` on. `signs` are the offsets in them,
+    // in order, of every '=' and '?' byte that may be a sign to this view;
+    // a '=' left out is one that cannot follow a name that counts.
     void TakeAll(std::uint64_t at, std::string_view bytes, std::span<const std::uint32_t> signs,
-                 bool noZeroByte, MaskMarks& marks);
+                 MaskMarks& marks);
 
     // True, with the offset, when the unit begun but not ended may still be
     // masked: bytes from there on must not be given out yet.
@@ -87,7 +87,10 @@ class MaskView {
     void CatchUp(const Units& run, std::size_t from, std::size_t to);
     void StepAt(const Units& run, std::size_t k, MaskMarks& marks);
     void StepUnit(MaskMarks& marks);
-    bool Quiet() const { return state_ == State::Text || state_ == State::AfterName; }
+    // Outside any name: a name read on from here begins here, so the byte
+    // before a '=' tells whether the name can be one that counts. (A name
+    // is kept across a value's closing quote: `password='a'=b` masks b.)
+    bool Quiet() const { return state_ == State::Text && tokenLength_ == 0; }
     bool Step(std::uint32_t c);
     bool TextStep(std::uint32_t c);
     bool AfterEqualsStep(std::uint32_t c);

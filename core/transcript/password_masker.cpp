@@ -51,24 +51,52 @@ std::string DeclaredCharset(std::string_view head) {
     return name;
 }
 
-// The offsets of every '=' and '?' in bytes, in order: the only characters
-// that make a view do anything outside a value.
-std::span<const std::uint32_t> FindSigns(std::string_view bytes,
+// A byte a '=' that may count follows: the last letter of "password" or
+// "encoding" (in either case) or a blank between the name and the '='.
+bool MayEndName(char c) {
+    const char lower = static_cast<char>(c | 0x20);
+    return lower == 'd' || lower == 'g' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The offsets of the bytes a view of `width`-byte units has to look at, in
+// order: for 2 and 4 every '=' and '?' (the only characters that make a view
+// do anything outside a value); for UTF-8 only the '=' that follow a byte a
+// password's or the encoding's name may end with, and every '?'.
+std::span<const std::uint32_t> FindSigns(std::string_view bytes, bool utf8,
                                          std::vector<std::uint32_t>& signs) {
     if (signs.size() < bytes.size()) {
         signs.resize(bytes.size());
     }
     std::uint32_t* out = signs.data();
     std::size_t n = 0;
+    const auto keep = [&](std::size_t i) {
+        const char c = bytes[i];
+        if (c == '?' || (c == '=' && (!utf8 || i == 0 || MayEndName(bytes[i - 1])))) {
+            out[n++] = static_cast<std::uint32_t>(i);
+        }
+    };
     std::size_t i = 0;
+    if (!bytes.empty()) {
+        keep(i++);  // the one byte with no byte before it here
+    }
 #if defined(__SSE2__)
-    // 16 bytes at a time: a bit for each byte that is a sign.
-    const __m128i equals = _mm_set1_epi8('=');
-    const __m128i question = _mm_set1_epi8('?');
+    // 16 bytes at a time: a bit for each byte kept, from the bytes and the
+    // bytes one before them.
+    const auto same = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
     for (; i + 16 <= bytes.size(); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-        auto bits = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, question))));
+        __m128i equals = same(v, '=');
+        if (utf8) {
+            const __m128i before =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i - 1));
+            const __m128i lower = _mm_or_si128(before, _mm_set1_epi8(0x20));
+            const __m128i mayEnd =
+                _mm_or_si128(_mm_or_si128(_mm_or_si128(same(lower, 'd'), same(lower, 'g')),
+                                          _mm_or_si128(same(before, ' '), same(before, '\t'))),
+                             _mm_or_si128(same(before, '\r'), same(before, '\n')));
+            equals = _mm_and_si128(equals, mayEnd);
+        }
+        auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(equals, same(v, '?'))));
         for (; bits != 0; bits &= bits - 1) {
             out[n++] =
                 static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(bits)));
@@ -76,9 +104,7 @@ std::span<const std::uint32_t> FindSigns(std::string_view bytes,
     }
 #endif
     for (; i < bytes.size(); ++i) {
-        if (bytes[i] == '=' || bytes[i] == '?') {
-            out[n++] = static_cast<std::uint32_t>(i);
-        }
+        keep(i);
     }
     return {signs.data(), n};
 }
@@ -166,9 +192,12 @@ std::size_t PasswordMasker::TakeSegment(std::string_view bytes) {
     for (std::size_t from = 0; from < n; from += kLongestPiece) {
         const std::string_view piece = segment.substr(from, kLongestPiece);
         const bool noZeroByte = piece.find('\0') == std::string_view::npos;
-        const std::span<const std::uint32_t> signs = FindSigns(piece, signs_);
-        for (MaskView& view : views_) {
-            view.TakeAll(at_ + from, piece, signs, noZeroByte, marks_);
+        views_.front().TakeAll(at_ + from, piece, FindSigns(piece, true, signs_), marks_);
+        // Without a 0 byte no unit of 2 or 4 bytes is a sign.
+        const std::span<const std::uint32_t> wide =
+            noZeroByte ? std::span<const std::uint32_t>() : FindSigns(piece, false, signs_);
+        for (std::size_t v = 1; v < views_.size(); ++v) {
+            views_[v].TakeAll(at_ + from, piece, wide, marks_);
         }
     }
     if (inBody_ && bodyOpaque_) {
