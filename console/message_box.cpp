@@ -6,6 +6,8 @@ void ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& titl
                     const QString& text) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("messageBox"));
+    // Read out with the box's title: the text is what the box is about.
+    box.setAccessibleDescription(text);
     box.exec();
 }
 

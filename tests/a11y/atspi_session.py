@@ -126,6 +126,9 @@ class Event:
         self.detail1 = raw.detail1
         self.detail2 = raw.detail2
         self.any_data = raw.any_data
+        if isinstance(self.any_data, str) and len(self.any_data) > 200:
+            # A text change carries the whole text inserted: megabytes for a big answer.
+            self.any_data = self.any_data[:200] + f"... ({len(raw.any_data)} characters)"
         self.source_name = ""
         self.source_role = ""
         self.source_description = ""
