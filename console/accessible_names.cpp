@@ -46,8 +46,8 @@ void AddCommunication(const WindowControls& c, std::vector<AccessibleEntry>& t) 
     t.push_back(Button(c.connectButton, Alt(Qt::Key_C)));
     t.push_back(Button(c.closeButton, Alt(Qt::Key_O)));
     // The status is a label: named for what it says, by ShowLinkStatus.
-    t.push_back({c.statusText, c.statusCaption, LinkStatusAnnouncement(c.statusText->text()), {},
-                 {}});
+    t.push_back(
+        {c.statusText, c.statusCaption, LinkStatusAnnouncement(c.statusText->text()), {}, {}});
 }
 
 void AddPane(QGroupBox* frame, QPlainTextEdit* pane, QPushButton* clear, QPushButton* copy,
@@ -62,10 +62,12 @@ void AddPane(QGroupBox* frame, QPlainTextEdit* pane, QPushButton* clear, QPushBu
     // "Bytes =" beside the number: the count is read as "TX Bytes", its value the number.
     QString counted = bytesCaption->text();
     counted.remove(QLatin1Char('=')).squeeze();
-    t.push_back({bytes, bytesCaption, title + QLatin1Char(' ') + counted.trimmed(),
-                 QStringLiteral("Bytes of the last %1").arg(title == QLatin1String("TX")
-                                                                ? QStringLiteral("request sent")
-                                                                : QStringLiteral("answer received")),
+    t.push_back({bytes,
+                 bytesCaption,
+                 title + QLatin1Char(' ') + counted.trimmed(),
+                 QStringLiteral("Bytes of the last %1")
+                     .arg(title == QLatin1String("TX") ? QStringLiteral("request sent")
+                                                       : QStringLiteral("answer received")),
                  {}});
 }
 
@@ -96,10 +98,13 @@ void AddServices(const WindowControls& c, std::vector<AccessibleEntry>& t) {
     for (int i = 0; i < kServiceCount; ++i) {
         const std::size_t at = ToIndex(i);
         const QString service = QStringLiteral(", service %1").arg(i + 1);
-        t.push_back(Captioned(s.nameBoxes[at], s.nameCaptions[at],
-                              s.nameCaptions[at]->text() + service));
-        t.push_back({s.mirrorChecks[at], nullptr, s.mirrorChecks[at]->text(),
-                     s.mirrorChecks[at]->text() + service, {}});
+        t.push_back(
+            Captioned(s.nameBoxes[at], s.nameCaptions[at], s.nameCaptions[at]->text() + service));
+        t.push_back({s.mirrorChecks[at],
+                     nullptr,
+                     s.mirrorChecks[at]->text(),
+                     s.mirrorChecks[at]->text() + service,
+                     {}});
         AddIdBoxes(i, s.inputBoxes, s.inputCaptions, QStringLiteral("input"), t);
         AddIdBoxes(i, s.mirrorBoxes, s.mirrorCaptions, QStringLiteral("mirror input"), t);
         AddIdBoxes(i, s.outputBoxes, s.outputCaptions, QStringLiteral("output"), t);
@@ -115,8 +120,11 @@ void AddSplice(const WindowControls& c, std::vector<AccessibleEntry>& t) {
         t.push_back({c.sourceSelectors[at], r == 0 ? c.sourceCaption : nullptr,
                      c.sourceCaption->text(), c.sourceCaption->text() + row,
                      r == 0 ? Alt(Qt::Key_D) : QKeySequence()});
-        t.push_back({c.destinationSelectors[at], r == 0 ? c.destinationCaption : nullptr,
-                     c.destinationCaption->text(), c.destinationCaption->text() + row, {}});
+        t.push_back({c.destinationSelectors[at],
+                     r == 0 ? c.destinationCaption : nullptr,
+                     c.destinationCaption->text(),
+                     c.destinationCaption->text() + row,
+                     {}});
     }
     t.push_back(Button(c.spliceAllInButton, Alt(Qt::Key_I)));
     t.push_back(Button(c.spliceAllOutButton, Alt(Qt::Key_U)));

@@ -46,7 +46,8 @@ QAccessibleInterface* AccessibleKind(const QString&, QObject* object) {
     if (widget == nullptr) {
         return nullptr;
     }
-    if (auto* label = qobject_cast<QLabel*>(widget); label && label->property(kByteCount).toBool()) {
+    if (auto* label = qobject_cast<QLabel*>(widget);
+        label && label->property(kByteCount).toBool()) {
         return new ByteCountAccessible(label);
     }
     if (widget->isWindow() && widget->objectName() == QLatin1String(kMainWindowName)) {

@@ -73,20 +73,45 @@ void AccessibleNamesTest::boxCaptionsAreTheBoxesBuddiesAndNames_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
-    QTest::newRow("ip") << "txtIP" << "Label4" << "IP Address" << "";
-    QTest::newRow("port") << "txtPort" << "Label5" << "TCP Port" << "";
-    QTest::newRow("user") << "txtUser" << "lblUser" << "User Name" << "";
-    QTest::newRow("password") << "txtPass" << "Label1" << "Password" << "";
-    QTest::newRow("firmware") << "cmbFirmware" << "Label7" << "Kyr Firmware" << "Kyr Firmware";
-    QTest::newRow("service name 3") << "txtName_2" << "lblName_2" << "Service Name"
+    QTest::newRow("ip") << "txtIP"
+                        << "Label4"
+                        << "IP Address"
+                        << "";
+    QTest::newRow("port") << "txtPort"
+                          << "Label5"
+                          << "TCP Port"
+                          << "";
+    QTest::newRow("user") << "txtUser"
+                          << "lblUser"
+                          << "User Name"
+                          << "";
+    QTest::newRow("password") << "txtPass"
+                              << "Label1"
+                              << "Password"
+                              << "";
+    QTest::newRow("firmware") << "cmbFirmware"
+                              << "Label7"
+                              << "Kyr Firmware"
+                              << "Kyr Firmware";
+    QTest::newRow("service name 3") << "txtName_2"
+                                    << "lblName_2"
+                                    << "Service Name"
                                     << "Service Name, service 3";
-    QTest::newRow("input line 3") << "txtIn_6" << "txtIn_6_label" << "Input Line ID"
+    QTest::newRow("input line 3") << "txtIn_6"
+                                  << "txtIn_6_label"
+                                  << "Input Line ID"
                                   << "Input Line ID, service 3, input";
-    QTest::newRow("mirror mux 3") << "txtMirrorIn_7" << "lblMirrorIn_7" << "Input Mux ID"
+    QTest::newRow("mirror mux 3") << "txtMirrorIn_7"
+                                  << "lblMirrorIn_7"
+                                  << "Input Mux ID"
                                   << "Input Mux ID, service 3, mirror input";
-    QTest::newRow("output program 8") << "txtOut_23" << "txtOut_23_label" << "Output Program ID"
+    QTest::newRow("output program 8") << "txtOut_23"
+                                      << "txtOut_23_label"
+                                      << "Output Program ID"
                                       << "Output Program ID, service 8, output";
-    QTest::newRow("source row 1") << "cmbSrc_0" << "lblSrc" << "Source Service"
+    QTest::newRow("source row 1") << "cmbSrc_0"
+                                  << "lblSrc"
+                                  << "Source Service"
                                   << "Source Service, row 1";
 }
 

@@ -507,17 +507,36 @@ class Session:
         text = node.queryText()
         return text.getText(0, text.characterCount)
 
+    def focus_program(self):
+        """Gives the program's window the keyboard, as a click on it would.
+
+        The session has no window manager: nothing else hands the X focus to a
+        window, so keys typed would go nowhere."""
+        if shutil.which("xdotool") is None:
+            skip("xdotool (package xdotool) is missing")
+        found = subprocess.run(
+            ["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.program.pid)],
+            env=self.base_env(), check=True, capture_output=True, text=True, timeout=APPEAR_TIMEOUT)
+        windows = found.stdout.split()
+        if not windows:
+            fail("the program shows no window on the display")
+        subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]],
+                       env=self.base_env(), check=True, timeout=APPEAR_TIMEOUT)
+        self._focused = True
+
     def key(self, *keys):
         """Types keys with xdotool on the session's display ("ctrl+e", "Tab")."""
-        if shutil.which("xdotool") is None:
-            skip("xdotool (package xdotool) is missing")
+        if not getattr(self, "_focused", False):
+            self.focus_program()
         subprocess.run(["xdotool", "key", "--delay", "50", *keys],
                        env=self.base_env(), check=True)
+        self.pump()
 
     def type_text(self, text):
-        if shutil.which("xdotool") is None:
-            skip("xdotool (package xdotool) is missing")
+        if not getattr(self, "_focused", False):
+            self.focus_program()
         subprocess.run(["xdotool", "type", "--delay", "20", text], env=self.base_env(), check=True)
+        self.pump()
 
 
 def role_of(node):
