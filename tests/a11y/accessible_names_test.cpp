@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,6 +30,7 @@ class AccessibleNamesTest : public QObject {
     void captionsOnTheScreenStayAsDesigned();
     void noTwoKeysCollide();
     void keysPressButtonsAndMoveTheFocus();
+    void focusShowsOnEveryControlTabReaches();
     void statusAndSweepAnnouncementsReadAsWords();
 };
 
@@ -186,6 +188,29 @@ void AccessibleNamesTest::keysPressButtonsAndMoveTheFocus() {
     QSignalSpy cleared(c.find<QPushButton>(QStringLiteral("cmdTxClear")), &QPushButton::clicked);
     QTest::keyClick(&c.window(), Qt::Key_T, Qt::AltModifier | Qt::ShiftModifier);
     QTRY_COMPARE(cleared.count(), 1);
+}
+
+void AccessibleNamesTest::focusShowsOnEveryControlTabReaches() {
+    // Each control Tab reaches looks different with the focus than without
+    // it (a focus frame, a caret, a highlight), in the style the console uses.
+    QApplication::setStyle(QStringLiteral("Windows"));
+    kyr::test::ConsoleDriver c(kyr::test::TemporarySettingsPath());
+    c.window().show();
+    c.window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&c.window()));
+    QWidget* first = c.find<QWidget>(QStringLiteral("txtIP"));
+    first->setFocus(Qt::TabFocusReason);
+    int seen = 0;
+    for (QWidget* at = first; seen == 0 || at != first; ++seen) {
+        QVERIFY(seen < 80);
+        const QImage focused = at->grab().toImage();
+        QTest::keyClick(at, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next != at);
+        QVERIFY2(at->grab().toImage() != focused, qPrintable(at->objectName()));
+        at = next;
+    }
+    QVERIFY(seen > 40);
 }
 
 void AccessibleNamesTest::statusAndSweepAnnouncementsReadAsWords() {
