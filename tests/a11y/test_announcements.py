@@ -75,7 +75,11 @@ def main():
     with SimProcess(paths.sim) as sim, Session([paths.console]) as session:
         app = session.application()
         window = session.find(app, role="frame", predicate=lambda n: "KYR-1000" in n.name)
-        session.set_text(session.find(window, role="text", name="TCP Port"), str(sim.port))
+        port = session.find(window, role="text", name="TCP Port")
+        session.key("alt+p", "ctrl+a")  # to the TCP Port box, its text chosen
+        session.type_text(str(sim.port))
+        session.wait_until(lambda: session.text_of(port) == str(sim.port),
+                           what="the port typed into TCP Port")
         session.key("alt+c")  # Connect
         session.wait_for_event(lambda e: e.source_name == "Connection status: Connected",
                                what="'Connection status: Connected'")
