@@ -77,7 +77,9 @@ void ShowLinkStatus(QLabel* status, const QString& text) {
 
 void MarkByteCount(QLabel* count) {
     count->setProperty(kByteCount, true);
-    // Made and kept when the label first said its text: made anew, as a count.
+    // The label's interface may have been made and kept as it was built (even
+    // before assistive technology is known to listen): it is made anew, as a
+    // count. Asking is cheap: the factory above answers for a marked label.
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(count)) {
         if (dynamic_cast<ByteCountAccessible*>(made) == nullptr) {
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
