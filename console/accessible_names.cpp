@@ -50,25 +50,28 @@ void AddCommunication(const WindowControls& c, std::vector<AccessibleEntry>& t) 
         {c.statusText, c.statusCaption, LinkStatusAnnouncement(c.statusText->text()), {}, {}});
 }
 
+// What a pane holds and its byte count counts, and the letter of its keys.
+struct PaneWords {
+    Qt::Key letter;
+    QString holds;
+    QString counts;
+};
+
 void AddPane(QGroupBox* frame, QPlainTextEdit* pane, QPushButton* clear, QPushButton* copy,
-             QLabel* bytesCaption, QLabel* bytes, Qt::Key letter, const QString& holds,
+             QLabel* bytesCaption, QLabel* bytes, const PaneWords& words,
              std::vector<AccessibleEntry>& t) {
     const QString title = frame->title();
     // Not the frame's own title: the frame reads "TX" around it.
-    t.push_back({pane, nullptr, title + QStringLiteral(" pane"), holds, {}});
-    t.push_back(Button(clear, AltShift(letter), QStringLiteral("Clears the %1 pane").arg(title)));
-    t.push_back(Button(copy, Alt(letter),
+    t.push_back({pane, nullptr, title + QStringLiteral(" pane"), words.holds, {}});
+    t.push_back(
+        Button(clear, AltShift(words.letter), QStringLiteral("Clears the %1 pane").arg(title)));
+    t.push_back(Button(copy, Alt(words.letter),
                        QStringLiteral("Copies the %1 pane to the clipboard").arg(title)));
     // "Bytes =" beside the number: the count is read as "TX Bytes", its value the number.
     QString counted = bytesCaption->text();
-    counted.remove(QLatin1Char('=')).squeeze();
-    t.push_back({bytes,
-                 bytesCaption,
-                 title + QLatin1Char(' ') + counted.trimmed(),
-                 QStringLiteral("Bytes of the last %1")
-                     .arg(title == QLatin1String("TX") ? QStringLiteral("request sent")
-                                                       : QStringLiteral("answer received")),
-                 {}});
+    counted.remove(QLatin1Char('='));
+    t.push_back(
+        {bytes, bytesCaption, title + QLatin1Char(' ') + counted.trimmed(), words.counts, {}});
 }
 
 void AddLogin(const WindowControls& c, std::vector<AccessibleEntry>& t) {
@@ -157,9 +160,14 @@ std::vector<AccessibleEntry> AccessibleTable(const WindowControls& c) {
     std::vector<AccessibleEntry> t;
     AddCommunication(c, t);
     AddPane(c.txFrame, c.txPane, c.txClearButton, c.txCopyButton, c.txBytesCaption, c.txByteCount,
-            Qt::Key_T, QStringLiteral("The last request sent"), t);
+            {Qt::Key_T, QStringLiteral("The last request sent"),
+             QStringLiteral("Bytes of the last request sent")},
+            t);
+    // A big answer arrives in pieces; the pane shows, and the count counts, the last.
     AddPane(c.rxFrame, c.rxPane, c.rxClearButton, c.rxCopyButton, c.rxBytesCaption, c.rxByteCount,
-            Qt::Key_R, QStringLiteral("The last answer received"), t);
+            {Qt::Key_R, QStringLiteral("What the device sent last"),
+             QStringLiteral("Bytes the device sent last")},
+            t);
     AddLogin(c, t);
     AddServices(c, t);
     AddSplice(c, t);
