@@ -97,7 +97,9 @@ void AddIdBoxes(int service, const std::array<QLineEdit*, kServiceBoxCount>& box
 
 void AddServices(const WindowControls& c, std::vector<AccessibleEntry>& t) {
     const ServiceTabControls& s = c.services;
-    t.push_back({c.serviceTabs, nullptr, c.servicesFrame->title(), {}, Alt(Qt::Key_V)});
+    // The strip has no caption of its own; its frame's title would name it as the frame.
+    t.push_back({c.serviceTabs, nullptr, QStringLiteral("Service tabs"), c.servicesFrame->title(),
+                 Alt(Qt::Key_V)});
     for (int i = 0; i < kServiceCount; ++i) {
         const std::size_t at = ToIndex(i);
         const QString service = QStringLiteral(", service %1").arg(i + 1);

@@ -65,8 +65,19 @@ def skip(reason):
     sys.exit(SKIP_CODE)
 
 
+_logs_on_failure = []  # the daemons' logs of the running session
+
+
 def fail(reason):
     print(f"FAIL: {reason}", flush=True)
+    for path in _logs_on_failure:
+        try:
+            with open(path) as log:
+                text = log.read().strip()
+        except OSError:
+            continue
+        if text:
+            print(f"--- {os.path.basename(path)}:\n{text[-4000:]}", flush=True)
     sys.exit(1)
 
 
@@ -216,7 +227,15 @@ class Session:
     def _spawn(self, name, argv, env, **kwargs):
         # Each in its own process group, so that stop() ends what it started
         # (the bus launcher's own bus and registry included) and nothing else.
+        # The daemons' chatter (an fd limit they may not raise, services they
+        # start) goes to a file in the session's home, shown when a test fails.
+        if name != "program" and "stderr" not in kwargs:
+            kwargs["stderr"] = open(os.path.join(self.home, f"{name}.log"), "w")
+            kwargs.setdefault("stdout", kwargs["stderr"])
         process = subprocess.Popen(argv, env=env, start_new_session=True, **kwargs)
+        if name != "program" and hasattr(kwargs["stderr"], "close"):
+            _logs_on_failure.append(kwargs["stderr"].name)
+            kwargs["stderr"].close()
         self.processes.append((name, process))
         return process
 
@@ -332,6 +351,7 @@ class Session:
         for name, process in reversed(self.processes):
             self._end(process)
         self.processes = []
+        _logs_on_failure.clear()
         if self.home is not None:
             shutil.rmtree(self.home, ignore_errors=True)
             self.home = None
