@@ -137,9 +137,9 @@ class Event:
         self.detail1 = raw.detail1
         self.detail2 = raw.detail2
         self.any_data = raw.any_data
-        if isinstance(self.any_data, str) and len(self.any_data) > 200:
+        if isinstance(self.any_data, str) and len(self.any_data) > 2000:
             # A text change carries the whole text inserted: megabytes for a big answer.
-            self.any_data = self.any_data[:200] + f"... ({len(raw.any_data)} characters)"
+            self.any_data = self.any_data[:2000] + f"... ({len(raw.any_data)} characters)"
         self.source_name = ""
         self.source_role = ""
         self.source_description = ""
@@ -151,9 +151,11 @@ class Event:
             pass
 
     def __repr__(self):
+        data = repr(self.any_data)
+        data = data if len(data) <= 160 else data[:160] + "..."
         return (
             f"<{self.type} {self.source_role!r} {self.source_name!r} "
-            f"desc={self.source_description!r} data={self.any_data!r} "
+            f"desc={self.source_description!r} data={data} "
             f"d1={self.detail1} d2={self.detail2}>"
         )
 

@@ -1,7 +1,9 @@
 """What assistive technology hears while the console works, driven by the
-keyboard alone (xdotool on the session's own display) against kyr-sim: a
-message box takes the focus, reads its text as its description and gives the
-focus back; a two-row sweep is heard row by row and at its end."""
+keyboard alone (xdotool on the session's own display) against kyr-sim:
+Connect and Login by their keys; a message box takes the focus, reads its text
+as its description and gives the focus back; two rows chosen in their
+selectors; both sweeps heard row by row and at their end; a test button's
+request answered in the RX pane."""
 
 import sys
 
@@ -70,6 +72,22 @@ def hear_sweep(session, window):
         fail(f"{len(changes)} changes of the sweep button were heard, not one per row and the end")
 
 
+def hear_all_out_and_a_mux_button(session, window):
+    """Send Splice All Out over the same rows, heard to its end; then the first
+    test button, the answer to its request seen in the RX pane."""
+    session.clear_events()
+    session.key("alt+u")  # Send Splice All Out
+    button = session.find(window, role="push button", name="Send Splice All Out")
+    finished = "Finished: every selected row sent"
+    session.wait_until(lambda: button.description == finished, what=f"All Out's '{finished}'")
+    session.clear_events()
+    session.key("alt+1")  # WXN_Lorimer_HD ACTIVE (Full Command)
+    session.wait_for_event(
+        lambda e: e.type.startswith("object:text-changed:insert") and e.source_name == "RX pane"
+        and 'id="G1099"' in str(e.any_data),
+        what="the answer to the test button's G1099 request in the RX pane")
+
+
 def main():
     paths = program_paths()
     with SimProcess(paths.sim) as sim, Session([paths.console]) as session:
@@ -90,7 +108,8 @@ def main():
         message_box_round_trip(session, window)
         choose_rows(session)
         hear_sweep(session, window)
-    print("the message box and the sweep were heard on the bus, by keyboard alone")
+        hear_all_out_and_a_mux_button(session, window)
+    print("message box, both sweeps and a test button were heard on the bus, by keys alone")
     return 0
 
 
