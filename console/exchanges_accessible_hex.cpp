@@ -156,8 +156,7 @@ QString HexViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundary
 QString HexViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                         int* startOffset, int* endOffset) const {
     if (boundaryType == QAccessible::NoBoundary) {
-        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset,
-                                                      endOffset);
+        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
     }
     offset = offset == -2 ? cursorPosition() : offset == -1 ? characterCount() : offset;
     const RowsAround rows(*View(), offset);

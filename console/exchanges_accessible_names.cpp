@@ -48,10 +48,9 @@ void NameExchangesControls(QWidget& window) {
         }
         control->setAccessibleDescription(QString::fromUtf8(words.description));
     }
-    // The strip of the view tabs is the control that takes focus: it says what
-    // its tabs are for, each tab its own caption.
+    // The strip of the view tabs is the control that takes focus: it is named
+    // by the tab chosen (Qt's way), and says what its tabs are for.
     if (auto* views = window.findChild<QTabWidget*>(QStringLiteral("tabExchangeViews"))) {
-        views->tabBar()->setAccessibleName(views->accessibleName());
         views->tabBar()->setAccessibleDescription(views->accessibleDescription());
     }
 }
