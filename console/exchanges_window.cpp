@@ -109,6 +109,8 @@ ExchangesWindow::ExchangesWindow(SessionRecorder& recorder, QWidget* parent)
     m_model->SetStore(&m_recorder.Store());
     ConnectEvents();
     UpdateInfo();
+    // Opened from the keyboard, the window starts in its list of records.
+    m_table->setFocus(Qt::OtherFocusReason);
 }
 
 ExchangesWindow::~ExchangesWindow() = default;

@@ -113,7 +113,7 @@ void ExchangesAccessibleTest::theTableExposesRowsWithTheirCellTexts() {
     const struct {
         int row, column;
         const char* text;
-    } kCells[] = {{0, 0, "1"}, {0, 3, "rx"}, {0, 5, "G1001"}, {1, 0, "2"},
+    } kCells[] = {{0, 0, "1"},  {0, 3, "rx"},    {0, 5, "G1001"},          {1, 0, "2"},
                   {1, 4, "61"}, {1, 5, "G1002"}, {1, 6, "HTTP/1.1 200 OK"}};
     for (const auto& cell : kCells) {
         QAccessibleInterface* face = cells->cellAt(cell.row, cell.column);
@@ -144,15 +144,15 @@ void ExchangesAccessibleTest::theHexViewExposesTheRowsItDraws() {
              QStringLiteral("00000010  30 30 32 22 2f 3e                                002\"/>"));
     QCOMPARE(start, 76);
     QCOMPARE(end, rows.size());
-    QCOMPARE(text->textAtOffset(13, QAccessible::WordBoundary, &start, &end),
-             QStringLiteral("72"));
+    QCOMPARE(text->textAtOffset(13, QAccessible::WordBoundary, &start, &end), QStringLiteral("72"));
     QCOMPARE(start, 13);
 
     // Found bytes are the selection, from the first one's hex to the last one's.
     QVERIFY(view.Find("G1002", false));
     QCOMPARE(text->selectionCount(), 1);
     text->selection(0, &start, &end);
-    QCOMPARE(text->text(start, end), QStringLiteral("47 31  <response id=\"G1\n00000010  30 30 32"));
+    QCOMPARE(text->text(start, end),
+             QStringLiteral("47 31  <response id=\"G1\n00000010  30 30 32"));
     QCOMPARE(text->cursorPosition(), 52);
     // And the other way: where the tool puts the caret, the keyboard is.
     text->setCursorPosition(76 + 10 + 3 * 4);
