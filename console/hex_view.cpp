@@ -7,8 +7,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <limits>
 
 #include "console/exchanges_accessible_hex.h"
@@ -139,13 +137,11 @@ void HexView::paintEvent(QPaintEvent*) {
 }
 
 void HexView::PaintFocus(QPainter& painter) const {
-    // The byte the keyboard is at, framed in both columns, and the style's
-    // focus frame around the rows: focus is seen without a selection too.
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = viewport()->rect().adjusted(1, 1, -1, -1);
-    option.backgroundColor = palette().base().color();
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    // The byte the keyboard is at, framed in both columns, and a frame in
+    // the highlight colour around the rows: focus is seen at a glance.
+    painter.setPen(QPen(palette().highlight().color(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
     if (m_bytes.isEmpty()) {
         return;
     }
