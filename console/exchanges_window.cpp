@@ -187,7 +187,7 @@ void ExchangesWindow::BuildControls() {
     auto* xmlPage = new QWidget(m_views);
     auto* xmlLayout = new QVBoxLayout(xmlPage);
     xmlLayout->setContentsMargins(0, 0, 0, 0);
-    m_formatXml = Named(new QPushButton(QStringLiteral("&Format XML"), xmlPage), "cmdFormatXml");
+    m_formatXml = Named(new QPushButton(QStringLiteral("Forma&t XML"), xmlPage), "cmdFormatXml");
     m_formatXml->setVisible(false);
     m_xml = Named(new QPlainTextEdit(xmlPage), "txtExchangeXml");
     xmlLayout->addWidget(m_formatXml, 0, Qt::AlignLeft);

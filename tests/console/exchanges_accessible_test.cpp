@@ -2,6 +2,7 @@
 // from the one table, the table's rows with their cells' texts, the Hex
 // view's rows through the text interface (a 10 MB record too), and Find
 // driven by its keys.
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QLabel>
@@ -69,6 +70,7 @@ class ExchangesAccessibleTest : public QObject {
     void theHexViewExposesTheRowsItDraws();
     void aTenMegabyteRecordIsReadByRows();
     void findIsDrivenByItsKeys();
+    void noTwoControlsShareAMnemonic();
 };
 
 void ExchangesAccessibleTest::everyControlIsNamedFromTheTable() {
@@ -218,6 +220,38 @@ void ExchangesAccessibleTest::findIsDrivenByItsKeys() {
     QVERIFY(window->isVisible());
     QTest::keyClick(raw, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kPatience);
+}
+
+void ExchangesAccessibleTest::noTwoControlsShareAMnemonic() {
+    ConsoleDriver c(kyr::test::TemporarySettingsPath());
+    ExchangesWindow* window = OpenWindow(c);
+    QStringList captions;
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        captions << button->text();
+    }
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->buddy() != nullptr) {
+            captions << label->text();
+        }
+    }
+    const auto* views = window->findChild<QTabWidget*>(QStringLiteral("tabExchangeViews"));
+    for (int tab = 0; tab < views->count(); ++tab) {
+        captions << views->tabText(tab);
+    }
+    QMap<QChar, QString> taken;
+    for (const QString& caption : captions) {
+        const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+        if (amp < 0 || amp + 1 >= caption.size()) {
+            continue;
+        }
+        const QChar key = caption.at(amp + 1).toLower();
+        QVERIFY2(
+            !taken.contains(key),
+            qPrintable(QStringLiteral("Alt+%1: %2 and %3").arg(key, taken.value(key), caption)));
+        taken.insert(key, caption);
+    }
+    // Every button, the Find caption and the three views have one.
+    QCOMPARE(taken.size(), 10);
 }
 
 QTEST_MAIN(ExchangesAccessibleTest)
