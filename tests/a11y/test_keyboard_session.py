@@ -66,15 +66,20 @@ class KeyboardSession:
             lambda e: self.s.events.index(e) >= seen and is_focus(e),
             what=f"a focus change after {' '.join(keys)}")
 
-    def tab_to(self, role, name):
-        """Tabs until the bus says the control with this role and name has focus."""
+    def tab_to(self, role, name=None, description=None):
+        """Tabs until the bus says the control with this role, name and
+        description has focus (a combo box is named by its chosen item, so
+        its description tells which it is)."""
         walked = []
         for _ in range(MAX_TABS):
             event = self.next_focus("Tab")
             walked.append(f"{event.source_role} {event.source_name!r}")
-            if event.source_role == role and event.source_name == name:
+            if (event.source_role == role
+                    and name in (None, event.source_name)
+                    and description in (None, event.source_description)):
                 return event
-        fail(f"Tab never reached the {role} {name!r}; it went: " + ", ".join(walked))
+        fail(f"Tab never reached the {role} {name or description!r}; it went: "
+             + ", ".join(walked))
 
     # --------------------------------------------------------- what is said
 
@@ -86,9 +91,8 @@ class KeyboardSession:
         def told(event):
             if not event.type.startswith(TOLD_KINDS):
                 return False
-            said = " ".join(str(x) for x in (event.source_name, event.source_description,
-                                             event.any_data) if x is not None)
-            return words.search(said) is not None
+            said = (event.source_name, event.source_description, event.any_data)
+            return any(isinstance(x, str) and words.search(x) for x in said)
 
         return self.s.wait_for_event(
             lambda e: self.s.events.index(e) >= since and told(e), what=what)
@@ -162,7 +166,7 @@ def main():
         k.tab_to("push button", "Connect")
         since = k.mark()
         session.key("space")
-        k.heard(r"\bConnected\b", since, "the status turning to Connected")
+        k.heard(r"^Connection status: Connected$", since, "'Connection status: Connected'")
 
         # Login: the device opens a session, the RX pane says so.
         k.tab_to("push button", "Login")
@@ -173,16 +177,22 @@ def main():
 
         # Two splice rows: service 1 to 2 and 2 to 1, chosen with the arrows.
         for row, (source, destination) in enumerate(((1, 2), (2, 1)), start=1):
-            k.tab_to("combo box", f"Source Service, row {row}")
+            k.tab_to("combo box", description=f"Source Service, row {row}")
             session.key(*["Down"] * source)
-            k.tab_to("combo box", f"Destination Service, row {row}")
+            k.tab_to("combo box", description=f"Destination Service, row {row}")
             session.key(*["Down"] * destination)
         k.tab_to("push button", "Send Splice All In")
         since = k.mark()
         session.key("space")
         for _ in range(2):
             k.wait_for_sim(r"^splice ")
-        k.heard(r"(?i)sweep.*(done|end|finished|complete)", since, "the end of the sweep")
+        k.heard(r'id="G1002"', since, "a splice answer in the RX pane")
+        # Each row sent, and the end, told in order as the sweep button's description.
+        after = since
+        for told in ("^Row 1 sent: source service 1, destination service 2$",
+                     "^Row 2 sent: source service 2, destination service 1$",
+                     "^Finished: every selected row sent$"):
+            after = session.events.index(k.heard(told, after, told)) + 1
 
         # The Exchanges window by its key: it opens in its table of records.
         since = k.mark()
