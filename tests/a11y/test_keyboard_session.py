@@ -187,12 +187,19 @@ def main():
         for _ in range(2):
             k.wait_for_sim(r"^splice ")
         k.heard(r'id="G1002"', since, "a splice answer in the RX pane")
-        # Each row sent, and the end, told in order as the sweep button's description.
-        after = since
-        for told in ("^Row 1 sent: source service 1, destination service 2$",
-                     "^Row 2 sent: source service 2, destination service 1$",
-                     "^Finished: every selected row sent$"):
-            after = session.events.index(k.heard(told, after, told)) + 1
+        # Each row sent and the end are told as the sweep button's description:
+        # three changes. The bus carries no text with such an event, and the
+        # simulator answers at once, so by the time they are read all three
+        # say the last words: those are checked.
+        def told_by_sweep():
+            return [e for e in session.events[since:]
+                    if e.type == "object:property-change:accessible-description"
+                    and e.source_role == "push button" and e.source_name == "Send Splice All In"]
+        session.wait_until(lambda: len(told_by_sweep()) >= 3,
+                           what="three changes told by the sweep button")
+        sweep_button = node_named(session, main_window, "push button", "Send Splice All In")
+        if sweep_button.description != "Finished: every selected row sent":
+            fail(f"after the sweep its button says {sweep_button.description!r}")
 
         # The Exchanges window by its key: it opens in its table of records.
         since = k.mark()
