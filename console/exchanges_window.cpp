@@ -26,6 +26,7 @@
 #include "capture/capture_sniff.h"
 #include "console/capture_files.h"
 #include "console/exchanges_accessible_names.h"
+#include "console/exchanges_accessible_window.h"
 #include "console/exchanges_model.h"
 #include "console/hex_view.h"
 #include "console/message_box.h"
@@ -102,6 +103,7 @@ SlicedText::Source RawTextOf(const QByteArray& bytes) {
 
 ExchangesWindow::ExchangesWindow(SessionRecorder& recorder, QWidget* parent)
     : QWidget(parent, Qt::Window), m_recorder(recorder) {
+    InstallExchangesWindowAccessible();
     setObjectName(QStringLiteral("frmExchanges"));
     setWindowTitle(QStringLiteral("Exchanges"));
     resize(980, 640);

@@ -205,6 +205,8 @@ def main():
         since = k.mark()
         session.key("ctrl+e")
         exchanges = window_titled(session, "Exchanges")
+        if role_of(exchanges) != "frame":
+            fail(f"the Exchanges window is a {role_of(exchanges)!r} on the bus, not a frame")
         table = node_named(session, exchanges, "table", "Exchanges")
         session.wait_for_event(
             lambda e: session.events.index(e) >= since and is_focus(e)

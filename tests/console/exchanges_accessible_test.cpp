@@ -76,6 +76,9 @@ class ExchangesAccessibleTest : public QObject {
 void ExchangesAccessibleTest::everyControlIsNamedFromTheTable() {
     ConsoleDriver c(kyr::test::TemporarySettingsPath());
     ExchangesWindow* window = OpenWindow(c);
+    QAccessibleInterface* whole = QAccessible::queryAccessibleInterface(window);
+    QCOMPARE(whole->role(), QAccessible::Window);
+    QCOMPARE(whole->text(QAccessible::Name), QStringLiteral("Exchanges"));
     QSet<QString> heard;
     for (const kyr::AccessibleWords& words : kyr::ExchangesAccessibleWords()) {
         auto* control = window->findChild<QWidget*>(QLatin1String(words.objectName));
