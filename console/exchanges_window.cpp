@@ -457,8 +457,13 @@ bool ExchangesWindow::FindNext(bool backward) {
         }
         where = QStringLiteral("Found on line %1").arg(view->textCursor().blockNumber() + 1);
     }
-    // Said in words, so that a screen reader tells the result of each find.
-    m_findResult->setText(found ? where : QStringLiteral("Not found"));
+    // Said in words, so that a screen reader tells the result of each find:
+    // the same words again are cleared first, so that they are told again.
+    const QString result = found ? where : QStringLiteral("Not found");
+    if (m_findResult->text() == result) {
+        m_findResult->clear();
+    }
+    m_findResult->setText(result);
     return found;
 }
 

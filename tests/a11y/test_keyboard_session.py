@@ -234,9 +234,13 @@ def main():
         session.type_text("G1002")
         since = k.mark()
         session.key("Return")
-        k.heard(r"^Found on line \d+", since, "the result of the find")
+        found = k.heard(r"^Found on line \d+", since, "the result of the find").source_name
         if selected_text(raw) != "G1002":
             fail(f"the Raw view's selection reads {selected_text(raw)!r}, not G1002")
+        # F3 finds the next: the answer holds one G1002, so the same line, told again.
+        since = k.mark()
+        session.key("F3")
+        k.heard("^" + re.escape(found) + "$", since, f"{found!r} told again after F3")
 
         # The Hex view: the same find selects the bytes, read from its text.
         # Alt+X, the tab's mnemonic, shows Hex; the focus stays in Find.
