@@ -201,7 +201,11 @@ def main():
         if sweep_button.description != "Finished: every selected row sent":
             fail(f"after the sweep its button says {sweep_button.description!r}")
 
-        # The Exchanges window by its key: it opens in its table of records.
+        # The Exchanges window by its key, pressed in a text box (where X11's
+        # keys make Ctrl+E "end of line"): it opens in its table of records.
+        focus = k.next_focus("alt+a")
+        if (focus.source_role, focus.source_name) != ("text", "IP Address"):
+            fail(f"Alt+A put the focus on the {focus.source_role} {focus.source_name!r}")
         since = k.mark()
         session.key("ctrl+e")
         exchanges = window_titled(session, "Exchanges")
