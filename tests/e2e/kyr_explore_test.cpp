@@ -75,6 +75,11 @@ void KyrExploreTest::eachFirmwareFaultIsFoundShrunkAndReplayed_data() {
     QTest::newRow("logout-kept-during-sweep")
         << QStringList{QStringLiteral("--logout-kept-during-sweep")}
         << QStringLiteral("the model expected 'expect status error'");
+    // Found by what the groom answer tells of the splice on its own output:
+    // the redundant input the request asked for is not there.
+    QTest::newRow("redundancy-wrong-output")
+        << QStringList{QStringLiteral("--redundancy-wrong-output")}
+        << QStringLiteral("the model expected 'expect xpath /response/splice/redundancy/");
     // Found through requests written in pieces; the answer that never comes
     // is the mismatch.
     QTest::newRow("answer-lost-after-pieces")
@@ -138,19 +143,34 @@ void KyrExploreTest::aCorrectDeviceGivesNoMismatch() {
     QVERIFY(xml.contains("<property name=\"seed\" value=\"2\"/>"));
 }
 
+// The model alone, over a plan with a raw body it knows (a refused login,
+// whose answer leaves the console with no session) and one it does not.
 void KyrExploreTest::theModelAloneSaysWhatAPlanMustGet() {
     const QString plan = m_dir.filePath(QStringLiteral("model.plan"));
     QFile file(plan);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("mux 1\nlogin\nsplice all-in 1>2\nlogout\nmux 2\n");
+    file.write(
+        "mux 1\nlogin\nsplice all-in 1>2\nsend found-login-wrong-password.xml\nlogout\n"
+        "send body.xml\nmux 2\n");
     file.close();
     const auto r = runKyr({QStringLiteral("explore"), QStringLiteral("--model-only"), plan});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out, QStringLiteral("line 1: mux 1: id G1099, status error\n"
-                                   "line 2: login: id G1000, status ok, a session sid=\n"
-                                   "line 3: splice all-in 1>2: id G1002, status ok\n"
-                                   "line 4: logout: id G1004, status ok\n"
-                                   "line 5: mux 2: id G1099, status error\n"));
+    QCOMPARE(r.out, QStringLiteral(
+                        "line 1: mux 1: id G1099, status error\n"
+                        "line 2: login: id G1000, status ok, a session sid=\n"
+                        "line 3: splice all-in 1>2: id G1002, status ok, "
+                        "/response/splice/@gige-output-line = \"1/2o\", "
+                        "/response/splice/@gige-output-mux = \"0008\", "
+                        "/response/splice/@output-program = \"1\", "
+                        "/response/splice/primary/@gige-input-line = \"1/2i\", "
+                        "/response/splice/primary/@gige-input-mux = \"000C\", "
+                        "/response/splice/primary/@input-program = \"102\", no <redundancy\n"
+                        "line 4: send found-login-wrong-password.xml: id G1000, status error, "
+                        "no session sid=\n"
+                        "line 5: logout: id G1004, status error\n"
+                        "line 6: send body.xml: any answer (not a body the explorer writes, so the "
+                        "model does not know it)\n"
+                        "line 7: mux 2: id G1099, status error\n"));
 }
 
 void KyrExploreTest::badUseIsRefused() {
