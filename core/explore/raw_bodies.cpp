@@ -33,14 +33,26 @@ enum Case {
     kDoctype,
 };
 
-constexpr std::array<std::string_view, kRawBodies> kNames = {
-    "logout-unknown-session.xml", "groom-unknown-session.xml", "mux-unknown-session.xml",
-    "login-wrong-password.xml",   "login-empty-password.xml",  "unknown-command.xml",
-    "wrong-root.xml",             "escaped-id.xml",            "empty-id.xml",
-    "attributes-64.xml",          "attributes-65.xml",         "nesting-64.xml",
-    "nesting-65.xml",             "elements-4096.xml",         "elements-4097.xml",
-    "body-1MiB.xml",              "body-1MiB-and-1.xml",       "not-xml.xml",
-    "unclosed.xml",               "doctype.xml"};
+constexpr std::array<std::string_view, kRawBodies> kNames = {"logout-unknown-session.xml",
+                                                             "groom-unknown-session.xml",
+                                                             "mux-unknown-session.xml",
+                                                             "login-wrong-password.xml",
+                                                             "login-empty-password.xml",
+                                                             "unknown-command.xml",
+                                                             "wrong-root.xml",
+                                                             "escaped-id.xml",
+                                                             "empty-id.xml",
+                                                             "attributes-64.xml",
+                                                             "attributes-65.xml",
+                                                             "nesting-64.xml",
+                                                             "nesting-65.xml",
+                                                             "elements-4096.xml",
+                                                             "elements-4097.xml",
+                                                             "body-1MiB.xml",
+                                                             "body-1MiB-and-1.xml",
+                                                             "not-xml.xml",
+                                                             "unclosed.xml",
+                                                             "doctype.xml"};
 
 // The limits the simulator documents for one body (sim/README.md); a body
 // at them is read as any other, one past them is refused.

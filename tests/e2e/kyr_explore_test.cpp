@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "explore/device_model.h"
+#include "explore/raw_bodies.h"
 #include "kyr_process.h"
 #include "sim_process.h"
 
@@ -56,6 +58,8 @@ class KyrExploreTest : public QObject {
     void eachFirmwareFaultIsFoundShrunkAndReplayed_data();
     void eachFirmwareFaultIsFoundShrunkAndReplayed();
     void aCorrectDeviceGivesNoMismatch();
+    void everyRawBodyIsAnsweredAsTheModelSays_data();
+    void everyRawBodyIsAnsweredAsTheModelSays();
     void theModelAloneSaysWhatAPlanMustGet();
     void badUseIsRefused();
 
@@ -141,6 +145,54 @@ void KyrExploreTest::aCorrectDeviceGivesNoMismatch() {
     const QByteArray xml = report.readAll();
     QVERIFY(xml.contains("tests=\"80\" failures=\"0\""));
     QVERIFY(xml.contains("<property name=\"seed\" value=\"2\"/>"));
+}
+
+void KyrExploreTest::everyRawBodyIsAnsweredAsTheModelSays_data() {
+    QTest::addColumn<QString>("password");
+    QTest::newRow("empty password") << QString();
+    QTest::newRow("a password") << QStringLiteral("pw 1");
+}
+
+// Every raw body the explorer can send, each followed by what the model
+// expects of its answer, run as one plan against a correct simulator: the
+// two agree on all of them, the login with an empty password included
+// (accepted only when the password is empty).
+void KyrExploreTest::everyRawBodyIsAnsweredAsTheModelSays() {
+    QFETCH(QString, password);
+    SimProcess sim;
+    QVERIFY(sim.start({}, password));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    kyr::explore::ModelInputs inputs;
+    inputs.passwordEmpty = password.isEmpty();
+    kyr::explore::DeviceModel model(inputs);
+    std::string plan = "login\n";
+    model.Apply(kyr::explore::Operation{});  // the login above
+    for (int which = 0; which < kyr::explore::kRawBodies; ++which) {
+        kyr::explore::Operation send;
+        send.kind = kyr::explore::Operation::Kind::Send;
+        send.number = which;
+        for (const std::string& line : kyr::explore::CheckedPlanLines(send, model)) {
+            plan += line + '\n';
+        }
+        model.Apply(send);
+        QFile body(dir.filePath(QString::fromLatin1(kyr::explore::RawBodyName(which))));
+        QVERIFY(body.open(QIODevice::WriteOnly));
+        body.write(QByteArray::fromStdString(
+            kyr::explore::RawBodyText(which, "Admin", password.toStdString())));
+    }
+    QFile planFile(dir.filePath(QStringLiteral("raw.plan")));
+    QVERIFY(planFile.open(QIODevice::WriteOnly));
+    planFile.write(QByteArray::fromStdString(plan));
+    planFile.close();
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KYR_PASSWORD"), password);
+    const auto r = runKyr({QStringLiteral("run"), planFile.fileName(), QStringLiteral("--to"),
+                           QStringLiteral("127.0.0.1:%1").arg(sim.port())},
+                          environment);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("send not-xml.xml: ok")), qPrintable(r.out));
+    QVERIFY(sim.isHealthy());
 }
 
 // The model alone, over a plan with a raw body it knows (a refused login,

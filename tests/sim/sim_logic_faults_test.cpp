@@ -152,6 +152,27 @@ class SimLogicFaultsTest : public QObject {
         }
     }
 
+    // The wrong output is the one the same session spliced before: a
+    // mirrored groom that is its session's first keeps its redundant input,
+    // whatever other sessions spliced.
+    void redundancyWrongOutputFollowsTheSession() {
+        SimClient client;
+        const Session first = loginTo(flags("--redundancy-wrong-output"), client);
+        QVERIFY(!first.sid.isEmpty());
+        const auto port = m_sim->port();
+        QCOMPARE(outcomeOf(exchange(client, port, groomBody(groomOn(first)))), QByteArray("ok"));
+        const Session second = login(client, port);
+        QVERIFY(!second.sid.isEmpty());
+        Groom mirrored = groomOn(second);
+        mirrored.output.program = "2";
+        mirrored.mirror = ProgramIds{"1/2i", "000D", "103"};
+        const auto answer = exchange(client, port, groomBody(mirrored));
+        QCOMPARE(outcomeOf(answer), QByteArray("ok"));
+        QVERIFY(
+            answer->body.contains("    <redundancy gige-input-line=\"1/2i\" "
+                                  "gige-input-mux=\"000D\" input-program=\"103\" />\r\n"));
+    }
+
     // A login written in 12 pieces, then a logout in one: with the fault the
     // login is carried out but its answer never comes, and the next answer
     // is the logout's.

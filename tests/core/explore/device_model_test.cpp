@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "explore/generator.h"
+#include "explore/raw_bodies.h"
 
 namespace kyr::explore {
 namespace {
@@ -121,6 +124,22 @@ TEST(GeneratorTest, TheSameSeedGivesTheSameSequences) {
     }
     EXPECT_EQ(textA, textB);
     EXPECT_NE(textA, textC);
+}
+
+// Every raw body comes up, so a long exploration tries each of them.
+TEST(GeneratorTest, EveryRawBodyIsDrawn) {
+    Generator g(11);
+    std::set<int> drawn;
+    for (int i = 0; i < 3000; ++i) {
+        for (const Operation& op : g.Sequence(12)) {
+            if (op.kind == Kind::Send) {
+                drawn.insert(op.number);
+            }
+        }
+    }
+    EXPECT_EQ(drawn.size(), static_cast<std::size_t>(kRawBodies));
+    EXPECT_EQ(*drawn.begin(), 0);
+    EXPECT_EQ(*drawn.rbegin(), kRawBodies - 1);
 }
 
 TEST(GeneratorTest, SequencesStayWithinTheirLength) {
