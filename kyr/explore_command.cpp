@@ -1,6 +1,7 @@
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <filesystem>
@@ -51,6 +52,7 @@ struct ExploreOptions {
     std::string user = "Admin";
     QString outPlan;
     QString junit;
+    std::filesystem::path settings;  // the services; empty: the console's defaults
 };
 
 // What one sequence did on the device: the first step that failed, if any.
@@ -77,10 +79,19 @@ qint64 DurationMs(const QString& text) {
                                          : n * 3'600'000;
 }
 
+// A settings file named on the command line must be there: falling back to
+// the defaults would explore with other services than the ones asked for.
+QString SettingsProblem(const QString& path) {
+    const QFileInfo file(path);
+    return path.isEmpty() || (file.isFile() && file.isReadable())
+               ? QString()
+               : QStringLiteral("--settings: cannot read %1").arg(path);
+}
+
 class Explorer {
   public:
     explicit Explorer(const ExploreOptions& o) : options_(o) {
-        inputs_.services = LoadServices(std::filesystem::path());
+        inputs_.services = LoadServices(o.settings);
         inputs_.user = o.user;
         inputs_.password = qEnvironmentVariable("KYR_PASSWORD").toStdString();
         inputs_.host = o.device.host;
@@ -326,6 +337,11 @@ std::optional<ExploreOptions> ReadOptions(const QCommandLineParser& p, QString& 
                     ? p.value(QStringLiteral("out-plan"))
                     : QStringLiteral("kyr-explore-%1.plan").arg(o.seed);
     o.junit = p.value(QStringLiteral("junit"));
+    error = SettingsProblem(p.value(QStringLiteral("settings")));
+    if (!error.isEmpty()) {
+        return std::nullopt;
+    }
+    o.settings = p.value(QStringLiteral("settings")).toStdString();
     return o;
 }
 
@@ -366,14 +382,17 @@ std::string Described(const explore::Expectation& e) {
 }
 
 // --model-only: what the model says each request of a plan must be answered with.
-int PrintModel(const QString& command, const QString& planPath) {
+int PrintModel(const QString& command, const QString& planPath, const QString& settings) {
+    if (const QString problem = SettingsProblem(settings); !problem.isEmpty()) {
+        return Fail(command, problem);
+    }
     QFile file(planPath);
     if (!file.open(QIODevice::ReadOnly)) {
         return Fail(command,
                     QStringLiteral("cannot read %1: %2").arg(planPath, file.errorString()));
     }
     const QByteArray text = file.readAll();
-    const ServiceTable services = LoadServices(std::filesystem::path());
+    const ServiceTable services = LoadServices(settings.toStdString());
     ServiceNames names;
     for (std::size_t i = 0; i < names.size(); ++i) {
         names[i] = services[i].ServiceName;
@@ -460,6 +479,10 @@ int RunExplore(const QStringList& arguments) {
          QStringLiteral("firmware")},
         {QStringLiteral("user"), QStringLiteral("The login user (default Admin)."),
          QStringLiteral("name")},
+        {QStringLiteral("settings"),
+         QStringLiteral("The services, from a TestApp.ini (default: the console's defaults);\n"
+                        "with --model-only, those a finding's plan ran with."),
+         QStringLiteral("file")},
         {QStringLiteral("out-plan"),
          QStringLiteral("Where the finding's plan goes (default kyr-explore-SEED.plan);\n"
                         "its transcript goes beside it, with .jsonl."),
@@ -474,7 +497,8 @@ int RunExplore(const QStringList& arguments) {
         return *exit;
     }
     if (p.isSet(QStringLiteral("model-only"))) {
-        return PrintModel(command, p.value(QStringLiteral("model-only")));
+        return PrintModel(command, p.value(QStringLiteral("model-only")),
+                          p.value(QStringLiteral("settings")));
     }
     QString error;
     const auto options = ReadOptions(p, error);

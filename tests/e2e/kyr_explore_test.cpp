@@ -61,6 +61,7 @@ class KyrExploreTest : public QObject {
     void everyRawBodyIsAnsweredAsTheModelSays_data();
     void everyRawBodyIsAnsweredAsTheModelSays();
     void theModelAloneSaysWhatAPlanMustGet();
+    void theModelReadsTheServicesAPlanRanWith();
     void badUseIsRefused();
 
   private:
@@ -225,6 +226,31 @@ void KyrExploreTest::theModelAloneSaysWhatAPlanMustGet() {
                         "line 7: mux 2: id G1099, status error\n"));
 }
 
+// A finding's plan is read with the services it ran with (its .ini).
+void KyrExploreTest::theModelReadsTheServicesAPlanRanWith() {
+    const QString plan = m_dir.filePath(QStringLiteral("services.plan"));
+    const QString settings = m_dir.filePath(QStringLiteral("services.ini"));
+    QFile planFile(plan);
+    QVERIFY(planFile.open(QIODevice::WriteOnly));
+    planFile.write("login\nsplice all-in 1>2\n");
+    planFile.close();
+    QFile settingsFile(settings);
+    QVERIFY(settingsFile.open(QIODevice::WriteOnly));
+    settingsFile.write(
+        "[Service_1]\r\nMirror_Enable=1\r\nMirror_Input_Mux_ID=a&b\r\n"
+        "[Service_2]\r\nOutput_Pgm_ID=77\r\n");
+    settingsFile.close();
+    const auto r = runKyr({QStringLiteral("explore"), QStringLiteral("--model-only"), plan,
+                           QStringLiteral("--settings"), settings});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("/response/splice/@output-program = \"77\"")),
+             qPrintable(r.out));
+    QVERIFY2(
+        r.out.contains(QStringLiteral("/response/splice/redundancy/@gige-input-mux = \"a&b\"")),
+        qPrintable(r.out));
+    QVERIFY(!r.out.contains(QStringLiteral("no <redundancy")));
+}
+
 void KyrExploreTest::badUseIsRefused() {
     const struct {
         QStringList arguments;
@@ -240,6 +266,12 @@ void KyrExploreTest::badUseIsRefused() {
         {{QStringLiteral("--to"), QStringLiteral("127.0.0.1:1"), QStringLiteral("--seed"),
           QStringLiteral("1")},
          QStringLiteral("127.0.0.1:1: ")},
+        {{QStringLiteral("--to"), QStringLiteral("127.0.0.1:1"), QStringLiteral("--settings"),
+          m_dir.filePath(QStringLiteral("no-such.ini"))},
+         QStringLiteral("--settings: cannot read ")},
+        {{QStringLiteral("--model-only"), m_dir.filePath(QStringLiteral("no-such.plan")),
+          QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("no-such.ini"))},
+         QStringLiteral("--settings: cannot read ")},
     };
     for (const auto& c : cases) {
         const auto r = runKyr(QStringList{QStringLiteral("explore")} + c.arguments);
