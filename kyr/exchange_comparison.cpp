@@ -89,7 +89,7 @@ bool PairStream::Side::Pull(std::string& key) {
     if (!e) {
         return false;
     }
-    const MessageKey k = KeyOfMessage(Shared(e->request));
+    const MessageKey k = keys.Of(e->request);
     key = e->request.empty() ? "(no request)" : k.Text().toStdString();
     if (k.command == QStringLiteral("add") && k.category == QStringLiteral("login")) {
         ApplyLoginAnswer(e->AnswerBytes(), session);

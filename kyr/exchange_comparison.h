@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "kyr/key_reader.h"
 #include "kyr/xml_compare.h"
 #include "transcript/exchange_alignment.h"
 #include "transcript/exchanges.h"
@@ -66,6 +67,7 @@ class PairStream {
         std::deque<Held> held;  // from number `first` on
         std::size_t first = 0;
         SessionValues session;
+        KeyReader keys;
         bool Pull(std::string& key);
         const Held& At(std::size_t i) const { return held[i - first]; }
         void DropTo(std::size_t i);

@@ -242,7 +242,70 @@ QMap<QByteArray, QList<QByteArray>> Fields(const QByteArray& head) {
     return fields;
 }
 
+std::string_view Trimmed(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && blank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// Whether a head line (trimmed) is one Fields leaves out, or empty.
+bool LeftOut(std::string_view line) {
+    if (line.empty()) {
+        return true;
+    }
+    const std::string_view name = Trimmed(line.substr(0, line.find(':')));
+    const auto is = [&](std::string_view field) {
+        return name.size() == field.size() &&
+               std::equal(name.begin(), name.end(), field.begin(), [](char x, char y) {
+                   return (x >= 'A' && x <= 'Z' ? static_cast<char>(x + 32) : x) == y;
+               });
+    };
+    return is("host") || is("content-length") || is("date");
+}
+
+// The next line Fields keeps, from `at` on (trimmed); false at the end.
+bool NextKeptLine(std::string_view head, std::size_t& at, std::string_view& line) {
+    while (at <= head.size()) {
+        const std::size_t lf = std::min(head.find('\n', at), head.size());
+        line = Trimmed(head.substr(at, lf - at));
+        at = lf + 1;
+        if (!LeftOut(line)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The usual case without building the fields: the lines Fields keeps are
+// equal in bytes, so their fields are too.
+bool SameKeptLines(const QByteArray& a, const QByteArray& b) {
+    const std::string_view x(a.constData(), static_cast<std::size_t>(a.size()));
+    const std::string_view y(b.constData(), static_cast<std::size_t>(b.size()));
+    std::size_t i = std::min(x.find('\n'), x.size()) + 1;  // after the first line
+    std::size_t j = std::min(y.find('\n'), y.size()) + 1;
+    std::string_view lineA;
+    std::string_view lineB;
+    for (;;) {
+        const bool moreA = NextKeptLine(x, i, lineA);
+        const bool moreB = NextKeptLine(y, j, lineB);
+        if (moreA != moreB || (moreA && lineA != lineB)) {
+            return false;
+        }
+        if (!moreA) {
+            return true;
+        }
+    }
+}
+
 void CompareFields(const QByteArray& a, const QByteArray& b, std::vector<Difference>& out) {
+    if (SameKeptLines(a, b)) {
+        return;
+    }
     const auto x = Fields(a);
     const auto y = Fields(b);
     QList<QByteArray> names = x.keys() + y.keys();
