@@ -56,7 +56,6 @@ bool PlainProlog(std::string_view prolog) {
     return prolog == kUtf8Declaration || prolog == kBareDeclaration;
 }
 
-
 MessageKey KeyReader::Of(std::string_view message) {
     const std::size_t head = message.find("\r\n\r\n");
     if (head == std::string_view::npos) {
