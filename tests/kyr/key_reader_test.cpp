@@ -58,8 +58,8 @@ void KeyReaderTest::sameKeyAsTheWholeBodyReader_data() {
         << Http("<request id=\"G1\" command=\"get\" category=\"x\">" + ManyAttributes(100) +
                 "</request>")
         << QString() << QStringLiteral("-");
-    QTest::newRow("start tag cut short") << Http("<request id=\"G1\" comm") << QString()
-                                         << QStringLiteral("-");
+    QTest::newRow("start tag cut short")
+        << Http("<request id=\"G1\" comm") << QString() << QStringLiteral("-");
     QTest::newRow("no body") << QByteArray("POST /xmlrq HTTP/1.1\r\n") << QString()
                              << QStringLiteral("-");
     QTest::newRow("not XML") << Http("hello") << QString() << QStringLiteral("-");
