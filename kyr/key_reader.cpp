@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "text/xml_bounds.h"
 
@@ -18,7 +20,99 @@ bool IsXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+bool NameStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool NameByte(char c) {
+    return NameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+// A name at `at` (moved past it); empty when there is none.
+std::string_view Name(std::string_view tag, std::size_t& at) {
+    const std::size_t from = at;
+    if (at < tag.size() && NameStart(tag[at])) {
+        while (++at < tag.size() && NameByte(tag[at])) {
+        }
+    }
+    return tag.substr(from, at - from);
+}
+
+std::size_t SkipSpace(std::string_view tag, std::size_t& at) {
+    const std::size_t from = at;
+    while (at < tag.size() && IsXmlSpace(tag[at])) {
+        ++at;
+    }
+    return at - from;
+}
+
+bool StartsWithXml(std::string_view name) {
+    return name.size() >= 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' &&
+           (name[2] | 0x20) == 'l';
+}
+
 }  // namespace
+
+std::optional<MessageKey> PlainTagKey(std::string_view tag) {
+    std::size_t at = 1;
+    if (tag.empty() || tag[0] != '<') {
+        return std::nullopt;
+    }
+    const std::string_view element = Name(tag, at);
+    if (element.empty()) {
+        return std::nullopt;
+    }
+    MessageKey key;
+    key.element = QString::fromLatin1(element.data(), static_cast<qsizetype>(element.size()));
+    std::vector<std::string_view> names;
+    for (;;) {
+        const std::size_t blanks = SkipSpace(tag, at);
+        const std::string_view rest = tag.substr(at);
+        if (rest == ">" || rest == "/>") {
+            return key;
+        }
+        const std::string_view name = Name(tag, at);
+        if (blanks == 0 || name.empty() || StartsWithXml(name)) {
+            return std::nullopt;
+        }
+        SkipSpace(tag, at);
+        if (at >= tag.size() || tag[at] != '=') {
+            return std::nullopt;
+        }
+        ++at;
+        SkipSpace(tag, at);
+        if (at >= tag.size() || (tag[at] != '"' && tag[at] != '\'')) {
+            return std::nullopt;
+        }
+        const char quote = tag[at++];
+        const std::size_t from = at;
+        while (at < tag.size() && tag[at] != quote) {
+            const char c = tag[at++];
+            if (c < 0x20 || c > 0x7e || c == '<' || c == '&') {
+                return std::nullopt;
+            }
+        }
+        if (at >= tag.size()) {
+            return std::nullopt;
+        }
+        const std::string_view value = tag.substr(from, at++ - from);
+        for (const std::string_view seen : names) {
+            if (seen == name) {
+                return std::nullopt;  // the reader's error
+            }
+        }
+        names.push_back(name);
+        const QString text =
+            QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size()));
+        if (name == "id") {
+            key.id = text;
+        } else if (name == "command") {
+            key.command = text;
+        } else if (name == "category") {
+            key.category = text;
+        }
+    }
+}
 
 std::size_t FirstStartTagEnd(std::string_view body, std::size_t& tagStart) {
     for (std::size_t lt = body.find('<'); lt != std::string_view::npos;
@@ -74,6 +168,9 @@ MessageKey KeyReader::Of(std::string_view message) {
     std::size_t tagStart = 0;
     const std::size_t end = FirstStartTagEnd(body.substr(0, kKeySearch), tagStart);
     if (end != std::string_view::npos && PlainProlog(body.substr(0, tagStart))) {
+        if (auto key = PlainTagKey(body.substr(tagStart, end - tagStart))) {
+            return std::move(*key);
+        }
         xml_.clear();
         xml_.addData(QByteArray(body.data() + tagStart, static_cast<qsizetype>(end - tagStart)));
         while (!xml_.atEnd()) {

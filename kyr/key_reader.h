@@ -2,6 +2,7 @@
 
 #include <QXmlStreamReader>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "kyr/message_key.h"
@@ -23,6 +24,13 @@ std::size_t FirstStartTagEnd(std::string_view body, std::size_t& tagStart);
 // Anything else (another encoding, a DOCTYPE, text that is not XML) is left
 // to the reader.
 bool PlainProlog(std::string_view prolog);
+
+// The key of a start tag ("<request id=... >") read without the XML reader,
+// where that surely reads the same: names of ASCII letters, digits and
+// "_.-" without a prefix, values of printable ASCII without a reference or
+// a '<', each attribute once, none named xml*. Anything else gives nothing,
+// and is left to the reader.
+std::optional<MessageKey> PlainTagKey(std::string_view tag);
 
 // KeyOfMessage for many messages in a row (the requests of a transcript):
 // the same key, read with one XML reader kept and given only the first

@@ -125,6 +125,14 @@ std::string ShowPrinter::KeyNote(std::string_view data) {
     if (const auto beyond = XmlBeyondLimits(body, limits)) {
         return "  (key not read: " + *beyond + ")";
     }
+    const auto note = [](const MessageKey& key) {
+        return "  " + VisibleBytes((key.element + QLatin1Char(' ') + key.Text()).toStdString());
+    };
+    if (from == tagStart) {
+        if (const auto key = PlainTagKey(body)) {
+            return note(*key);
+        }
+    }
     xml_.clear();
     xml_.addData(QByteArray(body.data(), static_cast<qsizetype>(body.size())));
     while (!xml_.atEnd()) {
@@ -133,7 +141,7 @@ std::string ShowPrinter::KeyNote(std::string_view data) {
             const MessageKey key{xml_.name().toString(), a.value(QStringLiteral("id")).toString(),
                                  a.value(QStringLiteral("command")).toString(),
                                  a.value(QStringLiteral("category")).toString(), QString()};
-            return "  " + VisibleBytes((key.element + QLatin1Char(' ') + key.Text()).toStdString());
+            return note(key);
         }
     }
     return {};

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMap>
 #include <QXmlStreamReader>
+#include <cstring>
 #include <optional>
 
 #include "text/visible_bytes.h"
@@ -345,18 +346,29 @@ QString Excerpt(const QByteArray& bytes, qsizetype at) {
         QByteArrayView(bytes).sliced(from).first(std::min<qsizetype>(30, bytes.size() - from)));
 }
 
+// The first `what` in `text` from `from` on, as std::string::find finds it;
+// memmem is much quicker where the pattern starts with a common byte.
+std::size_t Find(const std::string& text, const std::string& what, std::size_t from) {
+    if (from > text.size()) {
+        return std::string::npos;
+    }
+    const void* at = ::memmem(text.data() + from, text.size() - from, what.data(), what.size());
+    return at == nullptr ? std::string::npos
+                         : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+}
+
 // `="VALUE"`, `='VALUE'` and `>VALUE<` (a whole attribute value or text)
 // become a mark of their kind.
 void MarkWholeValues(std::string& body, const std::string& value, const std::string& mark) {
-    if (value.empty()) {
+    if (value.empty() || Find(body, value, 0) == std::string::npos) {
         return;
     }
     for (const auto& [open, close] :
          {std::pair{"=\"", "\""}, std::pair{"='", "'"}, std::pair{">", "<"}}) {
         const std::string from = open + value + close;
         const std::string to = open + mark + close;
-        for (std::size_t at = body.find(from); at != std::string::npos;
-             at = body.find(from, at + to.size())) {
+        for (std::size_t at = Find(body, from, 0); at != std::string::npos;
+             at = Find(body, from, at + to.size())) {
             body.replace(at, from.size(), to);
         }
     }

@@ -65,6 +65,31 @@ void KeyReaderTest::sameKeyAsTheWholeBodyReader_data() {
     QTest::newRow("not XML") << Http("hello") << QString() << QStringLiteral("-");
     QTest::newRow("a repeated attribute")
         << Http("<request id=\"G1\" id=\"G2\"/>") << QString() << QStringLiteral("-");
+    // What the quick read of a plain tag must leave to the reader, or read alike.
+    QTest::newRow("blanks around '=', single quotes")
+        << Http("<request  id = 'G1'\r\n\tcommand=\"get\" category='a\"b' />")
+        << QStringLiteral("request") << QStringLiteral("G1 get/a\"b");
+    QTest::newRow("a tab in a value (the reader makes it a blank)")
+        << Http("<request id=\"G\t1\"/>") << QStringLiteral("request") << QStringLiteral("G 1");
+    QTest::newRow("no blank between attributes")
+        << Http("<request id=\"G1\"command=\"get\"/>") << QString() << QStringLiteral("-");
+    QTest::newRow("a prefix") << Http("<k:request xmlns:k=\"urn:k\" id=\"G1\"/>")
+                              << QStringLiteral("request") << QStringLiteral("G1");
+    QTest::newRow("an undeclared prefix")
+        << Http("<k:request id=\"G1\"/>") << QString() << QStringLiteral("-");
+    QTest::newRow("a default namespace") << Http("<request xmlns=\"urn:k\" id=\"G1\"/>")
+                                         << QStringLiteral("request") << QStringLiteral("G1");
+    QTest::newRow("UTF-8 in a value") << Http("<request id=\"G\xc3\xa9\"/>")
+                                      << QStringLiteral("request") << QStringLiteral("G\u00e9");
+    QTest::newRow("broken UTF-8 in a value")
+        << Http("<request id=\"G\xff\"/>") << QString() << QStringLiteral("-");
+    QTest::newRow("a character reference")
+        << Http("<request id=\"G&#49;\"/>") << QStringLiteral("request") << QStringLiteral("G1");
+    QTest::newRow("a value without its end quote")
+        << Http("<request id=\"G1>") << QString() << QStringLiteral("-");
+    QTest::newRow("a name with digits, dots and dashes")
+        << Http("<req-1.x id=\"G1\" command=\"a\" category=\"b\"/>") << QStringLiteral("req-1.x")
+        << QStringLiteral("G1 a/b");
 }
 
 void KeyReaderTest::sameKeyAsTheWholeBodyReader() {
