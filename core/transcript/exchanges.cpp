@@ -38,6 +38,7 @@ Exchange& ExchangeFramer::NewExchange(std::uint64_t conn, Connection& c) {
         out_[c.last - taken_].complete = true;
     }
     c.last = taken_ + out_.size();
+    c.answers = HttpStreamFramer();
     Framed& f = out_.emplace_back();
     f.exchange.conn = conn;
     return f.exchange;
@@ -69,7 +70,9 @@ void ExchangeFramer::Take(R& r) {
         if (c.last == SIZE_MAX || c.last < taken_) {
             NewExchange(r.conn, c).requestTUs = r.tUs;
         }
-        std::vector<Arrival>& answer = out_[c.last - taken_].exchange.answer;
+        Framed& f = out_[c.last - taken_];
+        f.answered = f.answered || !c.answers.Feed(r.data).empty();
+        std::vector<Arrival>& answer = f.exchange.answer;
         if constexpr (take) {
             answer.push_back(Arrival{std::move(r.data), r.tUs});
         } else {
@@ -108,7 +111,8 @@ void ExchangeFramer::Add(Record&& r) {
 
 std::vector<Exchange> ExchangeFramer::TakeReady() {
     std::vector<Exchange> ready;
-    while (!out_.empty() && out_.front().complete) {
+    while (!out_.empty() &&
+           (out_.front().complete || (out_.size() > kMaxHeld && out_.front().answered))) {
         ready.push_back(std::move(out_.front().exchange));
         out_.pop_front();
         ++taken_;

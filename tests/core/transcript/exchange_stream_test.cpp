@@ -162,6 +162,37 @@ TEST(ExchangeStream, HoldsOnlyTheOpenExchanges) {
     EXPECT_EQ(framer.Finish().size(), 1u);
 }
 
+// A connection that asked once, had its whole answer and then stayed open
+// and idle (a console left connected beside a busy client) does not hold
+// back everything after it.
+TEST(ExchangeStream, AnIdleConnectionWithItsAnswerDoesNotHoldTheRest) {
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    ExchangeFramer framer;
+    framer.Add(Bytes(1, Direction::Tx, kReq1));
+    framer.Add(Bytes(1, Direction::Rx, answer));
+    std::size_t given = 0;
+    std::size_t mostHeld = 0;
+    for (std::size_t i = 0; i < 3 * ExchangeFramer::kMaxHeld; ++i) {
+        framer.Add(Bytes(2, Direction::Tx, kReq2));
+        framer.Add(Bytes(2, Direction::Rx, "b"));
+        given += framer.TakeReady().size();
+        mostHeld = std::max(mostHeld, i + 1 - given);
+    }
+    EXPECT_LE(mostHeld, ExchangeFramer::kMaxHeld + 1);
+    // One whose answer is not whole yet is waited for: more may come.
+    ExchangeFramer waiting;
+    waiting.Add(Bytes(1, Direction::Tx, kReq1));
+    waiting.Add(Bytes(1, Direction::Rx, answer.substr(0, 20)));
+    for (std::size_t i = 0; i < 2 * ExchangeFramer::kMaxHeld; ++i) {
+        waiting.Add(Bytes(2, Direction::Tx, kReq2));
+        ASSERT_TRUE(waiting.TakeReady().empty());
+    }
+    waiting.Add(Bytes(1, Direction::Rx, answer.substr(20)));
+    const std::vector<Exchange> ready = waiting.TakeReady();
+    ASSERT_FALSE(ready.empty());
+    EXPECT_EQ(ready.front().AnswerBytes(), answer);
+}
+
 TEST(ExchangeStream, BytesAfterAGivenExchangeOfAClosedConnectionStandAlone) {
     ExchangeFramer framer;
     framer.Add(Bytes(1, Direction::Tx, kReq1));
