@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -38,7 +39,7 @@ std::pair<std::uint64_t, std::uint64_t> PlaceOf(const std::string& text) {
 // Which exchange a close follows is settled at the segment's end: the last
 // one on its connection whose request came before it.
 struct Closes {
-    std::unordered_map<std::uint64_t, std::vector<std::pair<std::int64_t, std::int64_t>>> byConn;
+    std::unordered_map<std::uint64_t, std::deque<std::pair<std::int64_t, std::int64_t>>> byConn;
     std::vector<std::pair<std::uint64_t, std::int64_t>> events;
 };
 
@@ -65,13 +66,12 @@ bool RecordedDevice::Load(const std::string& path, const TranscriptLimits& limit
     KeyReader keys;
     ExchangeFramer framer;  // each segment's conn numbers are its own
     Closes closes;
-    std::uint32_t segment = 0;
     const auto take = [&](std::vector<Exchange>&& ready) {
         for (Exchange& e : ready) {
             const std::uint64_t conn = e.conn;
             const std::int64_t tUs = e.requestTUs;
             const auto index = static_cast<std::int64_t>(exchanges_.size());
-            const bool added = Add(std::move(e), segment, keys);
+            const bool added = Add(std::move(e), keys);
             closes.byConn[conn].emplace_back(tUs, added ? index : -1);
         }
     };
@@ -104,7 +104,7 @@ bool RecordedDevice::Load(const std::string& path, const TranscriptLimits& limit
         }
         if (item == TranscriptStream::Item::Header) {
             endSegment();
-            ++segment;
+            segmentStarts_.push_back(exchanges_.size());
             continue;
         }
         Record& r = stream.Current();
@@ -117,13 +117,13 @@ bool RecordedDevice::Load(const std::string& path, const TranscriptLimits& limit
         take(framer.TakeReady());
     }
     endSegment();
-    segments_ = segment;
+    segments_ = segmentStarts_.size();
     cutShort = stream.CutShort();
     return true;
 }
 
 // Indexes an exchange a client could ask for; false for one it could not.
-bool RecordedDevice::Add(Exchange&& e, std::uint32_t segment, KeyReader& keys) {
+bool RecordedDevice::Add(Exchange&& e, KeyReader& keys) {
     if (e.request.empty() || !e.requestWhole) {
         return false;  // nothing a client could send to match
     }
@@ -136,7 +136,6 @@ bool RecordedDevice::Add(Exchange&& e, std::uint32_t segment, KeyReader& keys) {
     }
     Entry entry;
     entry.group = found.value();
-    entry.segment = segment;
     entry.requestTUs = e.requestTUs;
     entry.placeCount = static_cast<std::uint32_t>(e.answer.size());
     if (fd_ >= 0) {
@@ -173,6 +172,12 @@ bool RecordedDevice::ReadBack(const Place& place, Arrival& arrival) const {
     arrival.bytes = std::move(r->data);
     arrival.tUs = r->tUs;
     return true;
+}
+
+// The 1-based segment an entry was recorded in.
+std::size_t RecordedDevice::SegmentOf(std::size_t entry) const {
+    const auto after = std::upper_bound(segmentStarts_.begin(), segmentStarts_.end(), entry);
+    return static_cast<std::size_t>(after - segmentStarts_.begin());
 }
 
 QString RecordedDevice::GroupName(const MessageKey& key) {
@@ -222,7 +227,7 @@ std::vector<QString> RecordedDevice::NeverAskedFor() const {
     std::vector<QString> names;
     for (std::size_t i = 0; i < exchanges_.size(); ++i) {
         if (exchanges_[i].plays == 0) {
-            const std::uint32_t segment = segments_ > 1 ? exchanges_[i].segment : 0;
+            const std::size_t segment = segments_ > 1 ? SegmentOf(i) : 0;
             names.push_back(
                 QStringLiteral("exchange %1 %2%3")
                     .arg(i + 1)

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -80,15 +81,18 @@ class RecordedDevice {
         MessageKey key;
         std::vector<std::uint32_t> entries;  // in order
     };
-    bool Add(Exchange&& e, std::uint32_t segment, class KeyReader& keys);
+    bool Add(Exchange&& e, class KeyReader& keys);
+    std::size_t SegmentOf(std::size_t entry) const;
     bool ReadBack(const Place& place, Arrival& arrival) const;
     static QString GroupName(const MessageKey& key);
 
     int fd_ = -1;  // the file, to read answers back from; -1: they are held
     std::size_t segments_ = 0;
+    std::vector<std::size_t> segmentStarts_;  // the first entry of each segment
     std::vector<std::vector<Arrival>> held_;  // answers, when the file is not a regular one
-    std::vector<Entry> exchanges_;
-    std::vector<Place> places_;
+    // Deques: they grow by blocks, never holding an old and a new copy at once.
+    std::deque<Entry> exchanges_;
+    std::deque<Place> places_;
     QHash<QString, std::uint32_t> groupOf_;  // key -> index into groups_
     std::vector<Group> groups_;
 };
