@@ -358,11 +358,8 @@ std::size_t Find(const std::string& text, const std::string& what, std::size_t f
 }
 
 // `="VALUE"`, `='VALUE'` and `>VALUE<` (a whole attribute value or text)
-// become a mark of their kind.
-void MarkWholeValues(std::string& body, const std::string& value, const std::string& mark) {
-    if (value.empty() || Find(body, value, 0) == std::string::npos) {
-        return;
-    }
+// become a mark of their kind, one pattern after the other.
+void MarkWholeValuesInTurn(std::string& body, const std::string& value, const std::string& mark) {
     for (const auto& [open, close] :
          {std::pair{"=\"", "\""}, std::pair{"='", "'"}, std::pair{">", "<"}}) {
         const std::string from = open + value + close;
@@ -371,6 +368,39 @@ void MarkWholeValues(std::string& body, const std::string& value, const std::str
              at = Find(body, from, at + to.size())) {
             body.replace(at, from.size(), to);
         }
+    }
+}
+
+// The same in one pass over the value's places. When the value holds none of
+// the bytes around it in the patterns (nor does the mark), a place matches
+// one pattern or none, and marking one changes no other.
+void MarkWholeValues(std::string& body, const std::string& value, const std::string& mark) {
+    if (value.empty()) {
+        return;
+    }
+    if (value.find_first_of("=\"'<>") != std::string::npos) {
+        MarkWholeValuesInTurn(body, value, mark);
+        return;
+    }
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = Find(body, value, 0); at != std::string::npos;
+         at = Find(body, value, at + 1)) {
+        const std::size_t end = at + value.size();
+        const char before = at >= 1 ? body[at - 1] : '\0';
+        const char after = end < body.size() ? body[end] : '\0';
+        const bool quoted =
+            at >= 2 && body[at - 2] == '=' && (before == '"' || before == '\'') && after == before;
+        if (!quoted && !(before == '>' && after == '<')) {
+            continue;
+        }
+        out.append(body, copied, at - copied).append(mark);
+        copied = end;
+        at = end - 1;  // the next place starts after this one
+    }
+    if (copied > 0) {
+        out.append(body, copied, std::string::npos);
+        body = std::move(out);
     }
 }
 
