@@ -108,7 +108,9 @@ HostLookup::HostLookup(QObject* receiver, const QString& host, quint16 port, Don
     }).detach();
 }
 
-HostLookup::~HostLookup() { Cancel(); }
+HostLookup::~HostLookup() {
+    Cancel();
+}
 
 void HostLookup::Cancel() {
     const std::lock_guard lock(m_shared->mutex);
