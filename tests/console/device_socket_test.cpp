@@ -61,6 +61,7 @@ class DeviceSocketTest : public QObject {
     void aBigAnswerArrivesInSlicesAndThePeerClosingComesAfterIt();
     void dataArrivingDuringANestedLoopIsDeliveredAfterIt();
     void sendingWorksOnlyWhileConnected();
+    void aSendBiggerThanTheSystemTakesAtOnceGoesOutWhole();
 };
 
 void DeviceSocketTest::aRefusedConnectionIsReportedAfterConnectReturns() {
@@ -186,6 +187,32 @@ void DeviceSocketTest::sendingWorksOnlyWhileConnected() {
     QTRY_VERIFY_WITH_TIMEOUT((got += peer->readAll()) == "POST /xmlrq HTTP/1.1\r\n\r\n", kPatience);
     socket.Close();
     QVERIFY(!socket.SendData("after close"));
+}
+
+void DeviceSocketTest::aSendBiggerThanTheSystemTakesAtOnceGoesOutWhole() {
+    // The rest waits in the socket and goes out as the peer reads, in order.
+    Listener listener;
+    DeviceSocket socket;
+    socket.SetRemoteHost(QStringLiteral("127.0.0.1"));
+    socket.SetRemotePort(listener.port());
+    socket.Connect();
+    QTRY_COMPARE_WITH_TIMEOUT(socket.State(), int{DeviceSocket::kConnected}, kPatience);
+    QTcpSocket* peer = listener.waitForClient();
+    QVERIFY(peer != nullptr);
+    QByteArray first(16 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        first[i] = static_cast<char>(i % 253);
+    }
+    const QByteArray second("and the next request after it");
+    QVERIFY(socket.SendData(first));
+    QVERIFY(socket.SendData(second));
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT((got += peer->readAll()).size() >= first.size() + second.size(),
+                             kPatience);
+    QCOMPARE(got.size(), first.size() + second.size());
+    QVERIFY(got.startsWith(first));
+    QVERIFY(got.endsWith(second));
+    QCOMPARE(socket.State(), int{DeviceSocket::kConnected});
 }
 
 QTEST_MAIN(DeviceSocketTest)
