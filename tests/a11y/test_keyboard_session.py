@@ -11,11 +11,11 @@ read from the widgets themselves.
 
 import queue
 import re
-import subprocess
 import sys
 import threading
 import time
 
+import pyatspi_ready  # noqa: F401  (skips before anything starts where the bus cannot)
 from atspi_session import (
     EVENT_TIMEOUT,
     Session,
@@ -23,7 +23,6 @@ from atspi_session import (
     fail,
     program_paths,
     role_of,
-    skip_unless_ready,
 )
 
 # Enough Tabs to go round the main window once (it has fewer focus stops).
@@ -55,17 +54,6 @@ class KeyboardSession:
             self.sim_output.put(line.rstrip("\n"))
 
     # ------------------------------------------------------------- the focus
-
-    def focus_window(self, title):
-        """Gives the window the keyboard, as a window manager would (Xvfb has none)."""
-        found = subprocess.run(
-            ["xdotool", "search", "--onlyvisible", "--name", title],
-            env=self.s.base_env(), capture_output=True, text=True)
-        windows = found.stdout.split()
-        if not windows:
-            fail(f"no window titled {title!r} on the display")
-        subprocess.run(["xdotool", "windowfocus", "--sync", windows[0]],
-                       env=self.s.base_env(), check=True)
 
     def next_focus(self, *keys):
         """Presses the keys and returns the control the bus says took the focus."""
@@ -161,12 +149,11 @@ def selected_text(node):
 
 def main():
     paths = program_paths()
-    skip_unless_ready()
     with SimProcess(paths.sim) as sim, Session([paths.console]) as session:
         k = KeyboardSession(session, sim)
         session.application()
         main_window = window_titled(session, "Teravane Inc.")
-        k.focus_window("KYR-1000 XML Test Program")
+        session.focus_program()  # Xvfb has no window manager to give it the keyboard
 
         # The port typed into its box, read back from the bus.
         k.tab_to("text", "TCP Port")
