@@ -129,7 +129,7 @@ void MaskView::StepUnit(MaskMarks& marks) {
 }
 
 void MaskView::TakeAll(std::uint64_t at, std::string_view bytes,
-                       std::span<const std::uint32_t> signs, MaskMarks& marks) {
+                       std::span<const std::uint32_t> signs, bool noZeroByte, MaskMarks& marks) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
     // A unit begun before these bytes ends first (or the view's first unit begins).
@@ -143,6 +143,10 @@ void MaskView::TakeAll(std::uint64_t at, std::string_view bytes,
         for (std::size_t k = 0; k < run.count; ++k) {
             StepAt(run, k, marks);
         }
+    } else if (width > 1 && noZeroByte && Quiet() && byUnitLeft_ == 0) {
+        // Each unit is then a mark that leaves the view outside any name, and
+        // the last characters noted are no ASCII.
+        recent_ = run.count >= 5 ? 0 : (recent_ << (8 * run.count)) & kFiveBytes;
     } else {
         TakeUnits(run, signs, marks);
     }

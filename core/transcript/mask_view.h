@@ -51,8 +51,10 @@ class MaskView {
     // The bytes from stream offset `at` on. `signs` are the offsets in them,
     // in order, of every '=' and '?' byte that may be a sign to this view;
     // a '=' left out is one that cannot follow a name that counts.
+    // `noZeroByte` says that none of the bytes is 0: to a view of 2 or 4
+    // bytes no unit in them is then a character below 0x100.
     void TakeAll(std::uint64_t at, std::string_view bytes, std::span<const std::uint32_t> signs,
-                 MaskMarks& marks);
+                 bool noZeroByte, MaskMarks& marks);
 
     // True, with the offset, when the unit begun but not ended may still be
     // masked: bytes from there on must not be given out yet.

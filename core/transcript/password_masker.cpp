@@ -192,12 +192,13 @@ std::size_t PasswordMasker::TakeSegment(std::string_view bytes) {
     for (std::size_t from = 0; from < n; from += kLongestPiece) {
         const std::string_view piece = segment.substr(from, kLongestPiece);
         const bool noZeroByte = piece.find('\0') == std::string_view::npos;
-        views_.front().TakeAll(at_ + from, piece, FindSigns(piece, true, signs_), marks_);
+        views_.front().TakeAll(at_ + from, piece, FindSigns(piece, true, signs_), noZeroByte,
+                               marks_);
         // Without a 0 byte no unit of 2 or 4 bytes is a sign.
         const std::span<const std::uint32_t> wide =
             noZeroByte ? std::span<const std::uint32_t>() : FindSigns(piece, false, signs_);
         for (std::size_t v = 1; v < views_.size(); ++v) {
-            views_[v].TakeAll(at_ + from, piece, wide, marks_);
+            views_[v].TakeAll(at_ + from, piece, wide, noZeroByte, marks_);
         }
     }
     if (inBody_ && bodyOpaque_) {
