@@ -1,0 +1,117 @@
+#include "console/accessible_values.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QVariant>
+
+namespace kyr {
+namespace {
+
+constexpr const char* kByteCount = "kyrByteCount";
+constexpr const char* kMainWindowName = "frmMain";
+
+// A byte count label: a static text whose value is its number.
+class ByteCountAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+  public:
+    explicit ByteCountAccessible(QLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText), m_label(label) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) {
+            return m_label->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QVariant currentValue() const override { return m_label->text().toLongLong(); }
+    void setCurrentValue(const QVariant&) override {}  // counted, not set
+    QVariant maximumValue() const override { return std::numeric_limits<qint64>::max(); }
+    QVariant minimumValue() const override { return qint64{0}; }
+    QVariant minimumStepSize() const override { return qint64{1}; }
+
+  private:
+    QLabel* m_label;
+};
+
+QAccessibleInterface* AccessibleKind(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr) {
+        return nullptr;
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget);
+        label && label->property(kByteCount).toBool()) {
+        return new ByteCountAccessible(label);
+    }
+    if (widget->isWindow() && widget->objectName() == QLatin1String(kMainWindowName)) {
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QString LinkStatusAnnouncement(const QString& text) {
+    if (text.isEmpty()) {
+        return QStringLiteral("Connection status");
+    }
+    return QStringLiteral("Connection status: ") + text;
+}
+
+void ShowLinkStatus(QLabel* status, const QString& text) {
+    // The poll sets the same text twice a second; only a change is news.
+    const QString announced = LinkStatusAnnouncement(text);
+    if (status->text() == text && status->accessibleName() == announced) {
+        return;
+    }
+    status->setText(text);
+    status->setAccessibleName(announced);  // sends the name change
+}
+
+void MarkByteCount(QLabel* count) {
+    count->setProperty(kByteCount, true);
+    // The label's interface may have been made and kept as it was built (even
+    // before assistive technology is known to listen): it is made anew, as a
+    // count. Asking is cheap: the factory above answers for a marked label.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(count)) {
+        if (dynamic_cast<ByteCountAccessible*>(made) == nullptr) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        }
+    }
+}
+
+void ShowByteCount(QLabel* count, qsizetype bytes) {
+    const QString text = QString::number(bytes);
+    if (count->text() == text) {
+        return;
+    }
+    count->setText(text);
+    QAccessibleValueChangeEvent event(count, qint64{bytes});
+    QAccessible::updateAccessibility(&event);
+}
+
+void AnnounceProgress(QWidget* control, const QString& text) {
+    if (control->accessibleDescription() == text) {
+        // The same words again are still news (the next row of a sweep may
+        // read alike): cleared first, so the change is sent.
+        control->setAccessibleDescription(QString());
+    }
+    control->setAccessibleDescription(text);
+}
+
+void InstallAccessibleKinds() {
+    static const bool installed = [] {
+        QAccessible::installFactory(AccessibleKind);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace kyr
