@@ -3,12 +3,14 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVariant>
 
 namespace kyr {
 namespace {
 
 constexpr const char* kByteCount = "kyrByteCount";
+constexpr const char* kSecret = "kyrSecret";
 constexpr const char* kMainWindowName = "frmMain";
 
 // A byte count label: a static text whose value is its number.
@@ -41,6 +43,38 @@ class ByteCountAccessible : public QAccessibleWidget, public QAccessibleValueInt
     QLabel* m_label;
 };
 
+// A box for a secret: a password box with no text interface. The toolkit
+// sends every character typed into a password box over the accessibility bus
+// in the clear (as the text inserted) where the box has a text interface;
+// without one it sends none, and reads neither text nor length.
+class SecretBoxAccessible : public QAccessibleWidget {
+  public:
+    explicit SecretBoxAccessible(QLineEdit* box)
+        : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.passwordEdit = true;
+        s.editable = true;
+        return s;
+    }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Value ? QString() : QAccessibleWidget::text(kind);
+    }
+};
+
+// The label or box's interface may have been made and kept as it was built
+// (even before assistive technology is known to listen): it is made anew, of
+// its kind. Asking is cheap: the factory answers for a marked control.
+template <typename Kind>
+void RemakeAccessible(QWidget* widget) {
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget)) {
+        if (dynamic_cast<Kind*>(made) == nullptr) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        }
+    }
+}
+
 QAccessibleInterface* AccessibleKind(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget == nullptr) {
@@ -49,6 +83,9 @@ QAccessibleInterface* AccessibleKind(const QString&, QObject* object) {
     if (auto* label = qobject_cast<QLabel*>(widget);
         label && label->property(kByteCount).toBool()) {
         return new ByteCountAccessible(label);
+    }
+    if (auto* box = qobject_cast<QLineEdit*>(widget); box && box->property(kSecret).toBool()) {
+        return new SecretBoxAccessible(box);
     }
     if (widget->isWindow() && widget->objectName() == QLatin1String(kMainWindowName)) {
         return new QAccessibleWidget(widget, QAccessible::Window);
@@ -77,14 +114,12 @@ void ShowLinkStatus(QLabel* status, const QString& text) {
 
 void MarkByteCount(QLabel* count) {
     count->setProperty(kByteCount, true);
-    // The label's interface may have been made and kept as it was built (even
-    // before assistive technology is known to listen): it is made anew, as a
-    // count. Asking is cheap: the factory above answers for a marked label.
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(count)) {
-        if (dynamic_cast<ByteCountAccessible*>(made) == nullptr) {
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-        }
-    }
+    RemakeAccessible<ByteCountAccessible>(count);
+}
+
+void MarkSecretBox(QLineEdit* box) {
+    box->setProperty(kSecret, true);
+    RemakeAccessible<SecretBoxAccessible>(box);
 }
 
 void ShowByteCount(QLabel* count, qsizetype bytes) {

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace kyr {
@@ -20,6 +21,10 @@ QString LinkStatusAnnouncement(const QString& text);
 // assistive technology as the label's value, each change a value change.
 void MarkByteCount(QLabel* count);
 void ShowByteCount(QLabel* count, qsizetype bytes);
+
+// A password box: its characters never go out on the accessibility bus (a
+// screen reader hears the typing, not the text), its name and focus do.
+void MarkSecretBox(QLineEdit* box);
 
 // A change of what a control is doing (a sweep's progress), heard as a new
 // description of the control.

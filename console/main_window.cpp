@@ -111,6 +111,7 @@ MainWindow::MainWindow(std::filesystem::path settingsPath, QWidget* parent)
     ApplyTabOrder(c);
     MarkByteCount(c.txByteCount);
     MarkByteCount(c.rxByteCount);
+    MarkSecretBox(c.passwordBox);
     ApplyAccessibleTable(AccessibleTable(c), this);
 
     ConnectEvents();

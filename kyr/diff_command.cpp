@@ -138,6 +138,41 @@ bool AnyFailed(const std::vector<Input>& inputs) {
     return false;
 }
 
+// Compares A with B (and with the noise recording, when there is one) as the
+// streams give their exchanges: each pair's lines to `lines`, its row to the
+// report, its verdict counted. Stops early when a file turns out bad. False
+// when `lines` cannot be written.
+bool ComparePairs(const std::vector<Input>& inputs, const CompareRules& rules, QFile& lines,
+                  HtmlReportWriter* report, VerdictCounts& n) {
+    SharedFeed a(inputs[0]);
+    const bool withNoise = inputs.size() == 3;
+    PairStream ab(
+        withNoise ? a.For(0) : ExchangeFeed([&] { return inputs[0].Next(); }),
+        [&] { return inputs[1].Next(); }, rules);
+    std::unique_ptr<PairStream> ac;
+    std::unique_ptr<NoiseApart> noise;
+    if (withNoise) {
+        ac = std::make_unique<PairStream>(
+            a.For(1), [&] { return inputs[2].Next(); }, rules);
+        noise = std::make_unique<NoiseApart>(*ac);
+    }
+    ExchangePair pair;
+    while (!AnyFailed(inputs) && ab.Next(pair)) {
+        if (noise) {
+            noise->Apply(pair);
+        }
+        const QByteArray text = PairLines(pair).toUtf8();
+        if (lines.write(text) != text.size()) {
+            return false;
+        }
+        n.Add(pair.Result());
+        if (report != nullptr) {
+            report->Add(pair);
+        }
+    }
+    return true;
+}
+
 // Copies a spooled file to standard output.
 bool CopyToStdout(QFile& from) {
     std::fflush(stdout);
@@ -247,34 +282,8 @@ int RunDiff(const QStringList& arguments) {
         return Fail(command, reportError.isEmpty() ? lines.errorString() : reportError);
     }
     VerdictCounts n;
-    if (!AnyFailed(inputs)) {
-        SharedFeed a(inputs[0]);
-        const Input& b = inputs[1];
-        const bool withNoise = inputs.size() == 3;
-        PairStream ab(
-            withNoise ? a.For(0) : ExchangeFeed([&] { return inputs[0].Next(); }),
-            [&] { return b.Next(); }, rules);
-        std::unique_ptr<PairStream> ac;
-        std::unique_ptr<NoiseApart> noise;
-        if (withNoise) {
-            ac = std::make_unique<PairStream>(
-                a.For(1), [&] { return inputs[2].Next(); }, rules);
-            noise = std::make_unique<NoiseApart>(*ac);
-        }
-        ExchangePair pair;
-        while (!AnyFailed(inputs) && ab.Next(pair)) {
-            if (noise) {
-                noise->Apply(pair);
-            }
-            const QByteArray text = PairLines(pair).toUtf8();
-            if (lines.write(text) != text.size()) {
-                return Fail(command, lines.errorString());
-            }
-            n.Add(pair.Result());
-            if (html) {
-                report.Add(pair);
-            }
-        }
+    if (!AnyFailed(inputs) && !ComparePairs(inputs, rules, lines, html ? &report : nullptr, n)) {
+        return Fail(command, lines.errorString());
     }
     std::vector<QString> which;
     if (!CheckInputs(command, inputs, *segment, which)) {

@@ -592,15 +592,20 @@ def frame_of(path):
 class SimProcess:
     """kyr-sim on 127.0.0.1 port 0; the port it took is read from its first line."""
 
-    def __init__(self, path, flags=()):
+    def __init__(self, path, flags=(), password=None):
         self.path = path
         self.flags = list(flags)
+        self.password = password  # the login's password, KYR_PASSWORD of kyr-sim
         self.process = None
         self.port = None
 
     def __enter__(self):
+        env = {k: v for k, v in os.environ.items() if k != "KYR_PASSWORD"}
+        if self.password is not None:
+            env["KYR_PASSWORD"] = self.password
         self.process = subprocess.Popen(
             [self.path, "--port", "0", *self.flags],
+            env=env,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
             text=True,

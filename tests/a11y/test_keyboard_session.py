@@ -9,11 +9,13 @@ texts of the controls, and the events that announce a change. Nothing is
 read from the widgets themselves.
 """
 
+import queue
 import re
-import subprocess
 import sys
+import threading
 import time
 
+import pyatspi_ready  # noqa: F401  (skips before anything starts where the bus cannot)
 from atspi_session import (
     EVENT_TIMEOUT,
     Session,
@@ -21,7 +23,6 @@ from atspi_session import (
     fail,
     program_paths,
     role_of,
-    skip_unless_ready,
 )
 
 # Enough Tabs to go round the main window once (it has fewer focus stops).
@@ -42,28 +43,24 @@ TOLD_KINDS = (
 class KeyboardSession:
     def __init__(self, session, sim):
         self.s = session
-        self.sim = sim
-        self.sim_lines = []
+        self.sim_lines = []  # printed and not yet waited for
+        # Read on a thread of its own, so that a simulator gone quiet fails
+        # the wait instead of holding the test.
+        self.sim_output = queue.Queue()
+        threading.Thread(target=self._read_sim, args=(sim.process.stdout,), daemon=True).start()
+
+    def _read_sim(self, stream):
+        for line in stream:
+            self.sim_output.put(line.rstrip("\n"))
 
     # ------------------------------------------------------------- the focus
-
-    def focus_window(self, title):
-        """Gives the window the keyboard, as a window manager would (Xvfb has none)."""
-        found = subprocess.run(
-            ["xdotool", "search", "--onlyvisible", "--name", title],
-            env=self.s.base_env(), capture_output=True, text=True)
-        windows = found.stdout.split()
-        if not windows:
-            fail(f"no window titled {title!r} on the display")
-        subprocess.run(["xdotool", "windowfocus", "--sync", windows[0]],
-                       env=self.s.base_env(), check=True)
 
     def next_focus(self, *keys):
         """Presses the keys and returns the control the bus says took the focus."""
         seen = len(self.s.events)
         self.s.key(*keys)
         return self.s.wait_for_event(
-            lambda e: self.s.events.index(e) >= seen and is_focus(e),
+            self.after(seen, is_focus),
             what=f"a focus change after {' '.join(keys)}")
 
     def tab_to(self, role, name=None, description=None):
@@ -95,11 +92,16 @@ class KeyboardSession:
             return any(isinstance(x, str) and words.search(x) for x in said)
 
         return self.s.wait_for_event(
-            lambda e: self.s.events.index(e) >= since and told(e), what=what)
+            self.after(since, told), what=what)
 
     def mark(self):
         self.s.pump()
         return len(self.s.events)
+
+    def after(self, since, predicate):
+        """predicate, for the events heard after mark() returned `since` only."""
+        before = {id(e) for e in self.s.events[:since]}
+        return lambda e: id(e) not in before and predicate(e)
 
     # ------------------------------------------------------------ the device
 
@@ -112,10 +114,10 @@ class KeyboardSession:
                 return line
         deadline = time.monotonic() + EVENT_TIMEOUT
         while time.monotonic() < deadline:
-            line = self.sim.process.stdout.readline()
-            if not line:
+            try:
+                line = self.sim_output.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
                 break
-            line = line.rstrip("\n")
             if words.search(line):
                 return line
             self.sim_lines.append(line)
@@ -147,12 +149,11 @@ def selected_text(node):
 
 def main():
     paths = program_paths()
-    skip_unless_ready()
     with SimProcess(paths.sim) as sim, Session([paths.console]) as session:
         k = KeyboardSession(session, sim)
-        app = session.application()
+        session.application()
         main_window = window_titled(session, "Teravane Inc.")
-        k.focus_window("KYR-1000 XML Test Program")
+        session.focus_program()  # Xvfb has no window manager to give it the keyboard
 
         # The port typed into its box, read back from the bus.
         k.tab_to("text", "TCP Port")
@@ -213,8 +214,8 @@ def main():
             fail(f"the Exchanges window is a {role_of(exchanges)!r} on the bus, not a frame")
         table = node_named(session, exchanges, "table", "Exchanges")
         session.wait_for_event(
-            lambda e: session.events.index(e) >= since and is_focus(e)
-            and e.source_role == "table" and e.source_name == "Exchanges",
+            k.after(since, lambda e: is_focus(e) and e.source_role == "table"
+                    and e.source_name == "Exchanges"),
             what="the focus in the Exchanges table")
         # connect, connected, login and answer, two splices and their answers.
         cells = table.queryTable()

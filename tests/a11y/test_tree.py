@@ -1,5 +1,6 @@
-"""The main window's tree as assistive technology reads it, and the connection
-status heard on the bus when the console connects to kyr-sim.
+"""The main window's tree as assistive technology reads it, the connection
+status heard on the bus when the console connects to kyr-sim, and a login
+whose typed password never goes out on the bus.
 
 Every push button, text box, combo box, check box and tab has a name, and not
 the name of the frame around it; no two controls in one frame read alike; the
@@ -105,8 +106,35 @@ def check_design_captions(session, window):
     return problems
 
 
+PASSWORD = "Pw-7xq!"
+
+
+def login_with_typed_password(session, window):
+    """The password typed by keys logs in, and none of it goes out on the bus."""
+    box = session.find(window, role="password text", name="Password")
+    session.clear_events()
+    session.key("alt+w")  # to the Password box
+    session.type_text(PASSWORD)
+    session.key("alt+l")  # Login
+    session.wait_for_event(
+        lambda e: e.type.startswith("object:text-changed:insert") and e.source_name == "RX pane"
+        and 'id="G1000" status="ok"' in str(e.any_data),
+        what="the login's answer 'ok' in the RX pane")
+    from_box = [e for e in session.events if e.source_role == "password text"]
+    told = [e for e in session.events if PASSWORD in str(e.any_data)]
+    told += [e for e in from_box if e.type.startswith("object:text-changed")
+             or (isinstance(e.any_data, str) and e.any_data)]
+    if told:
+        fail("the password box told the bus about its text:\n  " +
+             "\n  ".join(repr(e) for e in told))
+    if "Text" in box.get_interfaces():
+        text = box.queryText()
+        if text.characterCount or text.getText(0, -1):
+            fail("the password box's text can be read from the bus")
+
+
 def connect_and_hear_status(session, window, sim_path):
-    with SimProcess(sim_path) as sim:
+    with SimProcess(sim_path, password=PASSWORD) as sim:
         ip = session.find(window, role="text", name="IP Address")
         port = session.find(window, role="text", name="TCP Port")
         session.set_text(ip, "127.0.0.1")
@@ -119,6 +147,7 @@ def connect_and_hear_status(session, window, sim_path):
             what="'Connection status: Connected'")
         if heard.source_role != "label":
             fail(f"the status was announced by a {heard.source_role!r}, not the status label")
+        login_with_typed_password(session, window)
         session.press(session.find(window, role="push button", name="Close"))
         session.wait_for_event(
             lambda e: e.type.startswith("object:property-change:accessible-name")
