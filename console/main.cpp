@@ -3,6 +3,8 @@
 
 #include "console/command_line.h"
 #include "console/display_guard.h"
+#include "console/exchanges_access.h"
+#include "console/exchanges_window.h"
 #include "console/main_window.h"
 #include "console/session_recorder.h"
 #include "console/startup_style.h"
@@ -40,5 +42,15 @@ int main(int argc, char* argv[]) {
         }
     }
     window.show();
+    if (!commandLine.exchangesFile.isEmpty()) {
+        window.Exchanges().ShowWindow();
+        // The file is read whole before this returns.
+        if (window.Exchanges().Window()->OpenTranscriptAndSay(commandLine.exchangesFile)) {
+            std::printf(
+                "kyr-console: --exchanges: first rows shown\n"
+                "kyr-console: --exchanges: indexed\n");
+            std::fflush(stdout);
+        }
+    }
     return QApplication::exec();
 }
