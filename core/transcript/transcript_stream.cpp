@@ -89,6 +89,7 @@ bool TranscriptStream::Refill(Item& failed) {
     const std::size_t needed = kept + kChunk;
     if (begin_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
+        base_ += begin_;
         scanned_ -= begin_;
         begin_ = 0;
         end_ = kept;
@@ -189,6 +190,8 @@ TranscriptStream::Item TranscriptStream::Finish(std::string_view tail) {
 
 TranscriptStream::Item TranscriptStream::Accept(std::string_view line) {
     ++lineNo_;
+    lineOffset_ = base_ + static_cast<std::uint64_t>(line.data() - data_);
+    lineLength_ = line.size();
     std::string error;
     if (lineNo_ == 1) {
         auto header = ParseHeaderLine(line, error);
