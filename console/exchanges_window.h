@@ -64,6 +64,11 @@ class ExchangesWindow : public QWidget {
     void FormatXmlInBackground();
     // Find in the current view: true when found (and selected).
     bool FindNext(bool backward);
+    // A transcript file opened is still being read (indexed) in the background.
+    bool FileBeingRead() const;
+
+  signals:
+    void FileIndexed();  // the file shown was read to its end
 
   private:
     void BuildControls();
@@ -77,6 +82,12 @@ class ExchangesWindow : public QWidget {
     void AskSave();
     void AskOpen();
     void CopyTableSelection() const;
+    // An indexed file: reads record `index` of its segment back; false
+    // (with the reason in `failed`) when it cannot.
+    bool LoadFileRecord(qint64 index, QString* failed);
+    QString FileAmountText() const;
+    void IndexInBackground();
+    void AddSegmentItems(std::size_t from);
 
     SessionRecorder& m_recorder;
     std::unique_ptr<OpenedTranscript> m_file;  // an opened transcript, or none

@@ -44,12 +44,19 @@ int main(int argc, char* argv[]) {
     window.show();
     if (!commandLine.exchangesFile.isEmpty()) {
         window.Exchanges().ShowWindow();
-        // The file is read whole before this returns.
-        if (window.Exchanges().Window()->OpenTranscriptAndSay(commandLine.exchangesFile)) {
-            std::printf(
-                "kyr-console: --exchanges: first rows shown\n"
-                "kyr-console: --exchanges: indexed\n");
+        // Said on stdout, for a script that times the opening of a big file.
+        kyr::ExchangesWindow* exchanges = window.Exchanges().Window();
+        const auto say = [](const char* what) {
+            std::printf("kyr-console: --exchanges: %s\n", what);
             std::fflush(stdout);
+        };
+        QObject::connect(exchanges, &kyr::ExchangesWindow::FileIndexed, exchanges,
+                         [say] { say("indexed"); });
+        if (exchanges->OpenTranscriptAndSay(commandLine.exchangesFile)) {
+            say("first rows shown");
+            if (!exchanges->FileBeingRead()) {
+                say("indexed");
+            }
         }
     }
     return QApplication::exec();

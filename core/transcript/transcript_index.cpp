@@ -46,6 +46,7 @@ RecordRow RowOf(const Record& record) {
 
 void TranscriptIndex::Append(Part&& part) {
     const std::size_t oldSegments = m_segments.size();
+    const std::size_t oldSize = Size();
     for (const Part::Entry& e : part.entries) {
         m_offset.push_back(e.offset);
         m_length.push_back(e.length);
@@ -61,9 +62,16 @@ void TranscriptIndex::Append(Part&& part) {
     }
     m_dataBytes += part.dataBytes;
     // Records belong to the latest segment begun before them.
-    for (std::size_t k = oldSegments > 0 ? oldSegments - 1 : 0; k < m_segments.size(); ++k) {
+    const std::size_t from = oldSegments > 0 ? oldSegments - 1 : 0;
+    for (std::size_t k = from; k < m_segments.size(); ++k) {
         const std::size_t end = k + 1 < m_segments.size() ? m_segments[k + 1].first : Size();
         m_segments[k].count = end - m_segments[k].first;
+    }
+    for (std::size_t i = oldSize, k = from; i < Size() && k < m_segments.size(); ++i) {
+        while (k + 1 < m_segments.size() && m_segments[k + 1].first <= i) {
+            ++k;
+        }
+        m_segments[k].dataBytes += m_bytes[i];
     }
     part = {};
 }
@@ -86,10 +94,10 @@ const RecordRow* TranscriptIndex::KeptRow(std::size_t i) const {
 }
 
 std::size_t TranscriptIndex::MemoryBytes() const {
-    std::size_t n = m_offset.capacity() * sizeof(std::uint64_t) +
-                    (m_length.capacity() + m_bytes.capacity() + m_conn.capacity()) *
-                        sizeof(std::uint32_t) +
-                    m_flags.capacity();
+    std::size_t n =
+        m_offset.capacity() * sizeof(std::uint64_t) +
+        (m_length.capacity() + m_bytes.capacity() + m_conn.capacity()) * sizeof(std::uint32_t) +
+        m_flags.capacity();
     for (const auto& [at, row] : m_rows) {
         n += sizeof(row) + row.time.capacity() + row.id.capacity() + row.firstLine.capacity() +
              sizeof(at) + 16;
@@ -136,8 +144,7 @@ void TranscriptIndexer::Take(const Record& r, TranscriptIndex::Part& part) {
     ++m_records;
 }
 
-TranscriptIndexer::State TranscriptIndexer::Step(std::uint64_t bytes,
-                                                 TranscriptIndex::Part& part) {
+TranscriptIndexer::State TranscriptIndexer::Step(std::uint64_t bytes, TranscriptIndex::Part& part) {
     if (!m_error.message.empty()) {
         return State::Failed;
     }
@@ -145,8 +152,8 @@ TranscriptIndexer::State TranscriptIndexer::Step(std::uint64_t bytes,
     while (m_read < until) {
         switch (m_stream.Next()) {
             case TranscriptStream::Item::Header:
-                part.segments.push_back(IndexedSegment{m_stream.SegmentHeader(),
-                                                       m_stream.HeaderLine(), m_records, 0});
+                part.segments.push_back(
+                    IndexedSegment{m_stream.SegmentHeader(), m_stream.HeaderLine(), m_records, 0});
                 m_answers.clear();
                 break;
             case TranscriptStream::Item::Record:
@@ -188,8 +195,8 @@ std::optional<Record> IndexedRecordReader::Read(std::uint64_t offset, std::uint3
     m_line.resize(length);
     std::size_t got = 0;
     while (got < length) {
-        const ssize_t n = ::pread(m_fd, m_line.data() + got, length - got,
-                                  static_cast<off_t>(offset + got));
+        const ssize_t n =
+            ::pread(m_fd, m_line.data() + got, length - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -221,8 +228,8 @@ namespace {
 
 // Where framing the request's connection may begin: its "connect" event or
 // the latest arrival that begins a message, within the horizon.
-std::size_t FramingStart(const TranscriptIndex& index, const IndexedSegment& segment,
-                         std::size_t i, std::size_t horizon) {
+std::size_t FramingStart(const TranscriptIndex& index, const IndexedSegment& segment, std::size_t i,
+                         std::size_t horizon) {
     const std::uint32_t conn = index.Conn(i);
     const std::size_t stop = std::max(segment.first, i > horizon ? i - horizon : 0);
     for (std::size_t k = i; k > stop; --k) {

@@ -34,6 +34,7 @@ struct IndexedSegment {
     std::size_t headerLine = 0;  // 1-based line of its header in the file
     std::size_t first = 0;       // index of its first record
     std::size_t count = 0;
+    std::uint64_t dataBytes = 0;  // of tx and rx data
 };
 
 // Where every record of a transcript file lies, and the little a table needs
@@ -126,8 +127,8 @@ class TranscriptIndexer {
     bool Refuse(std::string message);
 
     TranscriptStream m_stream;
-    std::size_t m_records = 0;  // indexed so far, in all parts
-    std::uint64_t m_read = 0;   // bytes of the lines read
+    std::size_t m_records = 0;                            // indexed so far, in all parts
+    std::uint64_t m_read = 0;                             // bytes of the lines read
     std::map<std::uint64_t, HttpStreamFramer> m_answers;  // per connection of the segment
     TranscriptError m_error;
 };

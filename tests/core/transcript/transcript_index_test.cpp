@@ -102,8 +102,7 @@ Record Event(std::uint64_t seq, std::int64_t t, std::uint64_t conn, const char* 
 
 std::string Answer(const std::string& id) {
     const std::string body = "<response id=\"" + id + "\"/>";
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-           body;
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 std::string FileOf(const std::vector<Record>& records) {
@@ -119,15 +118,16 @@ TEST(TranscriptIndex, EveryLineIsFoundAgainWhereItLies) {
     const std::string text = kHeader1 + kConnect + kTx + kHeader2 + kRx;
     const std::string path = Write("lines", text);
     // In parts of every size: a part may end inside a segment or at its header.
-    for (const std::uint64_t step : {std::uint64_t{1}, std::uint64_t{150}, std::uint64_t{1} << 20}) {
+    for (const std::uint64_t step :
+         {std::uint64_t{1}, std::uint64_t{150}, std::uint64_t{1} << 20}) {
         SCOPED_TRACE(step);
         Indexed indexed = IndexOf(path, step);
         ASSERT_EQ(indexed.state, TranscriptIndexer::State::Done) << indexed.error;
         const TranscriptIndex& index = indexed.index;
         ASSERT_EQ(index.Size(), 3u);
-        const std::size_t offsets[] = {kHeader1.size(), kHeader1.size() + kConnect.size(),
-                                       kHeader1.size() + kConnect.size() + kTx.size() +
-                                           kHeader2.size()};
+        const std::size_t offsets[] = {
+            kHeader1.size(), kHeader1.size() + kConnect.size(),
+            kHeader1.size() + kConnect.size() + kTx.size() + kHeader2.size()};
         const std::size_t lengths[] = {kConnect.size() - 1, kTx.size() - 1, kRx.size() - 1};
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(index.Offset(i), offsets[i]);
@@ -146,10 +146,12 @@ TEST(TranscriptIndex, EveryLineIsFoundAgainWhereItLies) {
         EXPECT_EQ(index.Segments()[0].headerLine, 1u);
         EXPECT_EQ(index.Segments()[0].first, 0u);
         EXPECT_EQ(index.Segments()[0].count, 2u);
+        EXPECT_EQ(index.Segments()[0].dataBytes, 42u);
         EXPECT_EQ(index.Segments()[1].header.device, "127.0.0.1:2");
         EXPECT_EQ(index.Segments()[1].headerLine, 4u);
         EXPECT_EQ(index.Segments()[1].first, 2u);
         EXPECT_EQ(index.Segments()[1].count, 1u);
+        EXPECT_EQ(index.Segments()[1].dataBytes, 19u);
     }
     Indexed indexed = IndexOf(path);
     IndexedRecordReader reader;
@@ -266,9 +268,9 @@ TEST(TranscriptIndex, AnAnswersTimingIsThatOfTheRecordsInMemory) {
         Event(1, 0, 1, "connect"),
         Event(2, 1, 2, "connect"),
         Tx(3, 10, 1, "G1"),
-        Tx(4, 11, 2, "G2"),                  // never answered
-        Rx(5, 20, 2, Answer("G9")),          // another id on conn 2
-        Rx(6, 30, 1, a1.substr(0, 10)),      // G1's answer in two pieces
+        Tx(4, 11, 2, "G2"),              // never answered
+        Rx(5, 20, 2, Answer("G9")),      // another id on conn 2
+        Rx(6, 30, 1, a1.substr(0, 10)),  // G1's answer in two pieces
         Rx(7, 45, 1, a1.substr(10)),
         Tx(8, 50, 1, "G3"),
     };
