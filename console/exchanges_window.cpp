@@ -521,10 +521,10 @@ bool ExchangesWindow::OpenTranscript(const QString& path, QString* error) {
     m_live->setEnabled(true);
     m_segments->clear();
     AddSegmentItems(0);
-    ShowSegment(0);
     if (m_file->job) {
-        IndexInBackground();
+        IndexInBackground();  // its parts come by the event loop, after this
     }
+    ShowSegment(0);
     return true;
 }
 
@@ -571,7 +571,10 @@ void ExchangesWindow::IndexInBackground() {
     OpenedTranscript* file = m_file.get();
     const auto onPart = [this, file](TranscriptIndex::Part&& part) {
         file->file->index.Append(std::move(part));
-        AddSegmentItems(file->segments.size() - file->TakeNewSegments());
+        const std::size_t known = file->segments.size();
+        if (file->TakeNewSegments() > 0) {
+            AddSegmentItems(known);
+        }
         m_model->NoteIndexed(file->ShownCount());
         UpdateInfo();
     };
