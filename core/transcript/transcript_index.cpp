@@ -94,10 +94,8 @@ const RecordRow* TranscriptIndex::KeptRow(std::size_t i) const {
 }
 
 std::size_t TranscriptIndex::MemoryBytes() const {
-    std::size_t n =
-        m_offset.capacity() * sizeof(std::uint64_t) +
-        (m_length.capacity() + m_bytes.capacity() + m_conn.capacity()) * sizeof(std::uint32_t) +
-        m_flags.capacity();
+    std::size_t n = m_offset.MemoryBytes() + m_length.MemoryBytes() + m_bytes.MemoryBytes() +
+                    m_conn.MemoryBytes() + m_flags.MemoryBytes();
     for (const auto& [at, row] : m_rows) {
         n += sizeof(row) + row.time.capacity() + row.id.capacity() + row.firstLine.capacity() +
              sizeof(at) + 16;

@@ -15,6 +15,33 @@
 
 namespace kyr {
 
+// A vector that grows by blocks: it never moves what it holds, so growing
+// never holds an old and a new copy at once, and holds at most a block more
+// than it needs (a vector that doubles holds up to twice).
+template <typename T>
+class BlockVector {
+  public:
+    static constexpr std::size_t kBlock = std::size_t{1} << 16;
+
+    void push_back(T value) {
+        if (m_size % kBlock == 0) {
+            m_blocks.push_back(std::make_unique<T[]>(kBlock));
+        }
+        m_blocks.back()[m_size % kBlock] = value;
+        ++m_size;
+    }
+    T operator[](std::size_t i) const { return m_blocks[i / kBlock][i % kBlock]; }
+    std::size_t size() const { return m_size; }
+    std::size_t MemoryBytes() const {
+        return m_blocks.size() * kBlock * sizeof(T) +
+               m_blocks.capacity() * sizeof(std::unique_ptr<T[]>);
+    }
+
+  private:
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    std::size_t m_size = 0;
+};
+
 // What a list of records shows of one: everything but its bytes.
 struct RecordRow {
     std::uint64_t seq = 0;
@@ -93,11 +120,11 @@ class TranscriptIndex {
     };
 
   private:
-    std::vector<std::uint64_t> m_offset;
-    std::vector<std::uint32_t> m_length;
-    std::vector<std::uint32_t> m_bytes;
-    std::vector<std::uint32_t> m_conn;
-    std::vector<std::uint8_t> m_flags;
+    BlockVector<std::uint64_t> m_offset;
+    BlockVector<std::uint32_t> m_length;
+    BlockVector<std::uint32_t> m_bytes;
+    BlockVector<std::uint32_t> m_conn;
+    BlockVector<std::uint8_t> m_flags;
     std::vector<IndexedSegment> m_segments;
     std::unordered_map<std::size_t, RecordRow> m_rows;
     std::uint64_t m_dataBytes = 0;

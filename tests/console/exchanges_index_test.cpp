@@ -52,14 +52,14 @@ kyr::Record Tx(std::uint64_t seq, int n) {
 
 kyr::Record Rx(std::uint64_t seq, int n) {
     const std::string body = Body(n);
-    return kyr::Record{seq,
-                       static_cast<std::int64_t>(seq) * 10,
-                       "2026-12-26T01:00:00.000Z",
-                       1,
-                       kyr::Direction::Rx,
-                       "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                           "\r\n\r\n" + body,
-                       ""};
+    return kyr::Record{
+        seq,
+        static_cast<std::int64_t>(seq) * 10,
+        "2026-12-26T01:00:00.000Z",
+        1,
+        kyr::Direction::Rx,
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+        ""};
 }
 
 // `exchanges` exchanges in a first segment, then a second segment of one
@@ -132,8 +132,7 @@ void ExchangesIndexTest::aBigFileIsShownWhileItIsRead() {
     QCOMPARE(table->model()->index(5999, kyr::ExchangesModel::kDelta).data().toString(),
              QStringLiteral("0.010"));
     auto* raw = window->findChild<QPlainTextEdit*>(QStringLiteral("txtExchangeRaw"));
-    QTRY_VERIFY_WITH_TIMEOUT(raw->toPlainText().endsWith(QStringLiteral("</response>")),
-                             kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(raw->toPlainText().endsWith(QStringLiteral("</response>")), kPatience);
     QVERIFY(raw->toPlainText().startsWith(
         QStringLiteral("HTTP/1.1 200 OK\\r\\n\nContent-Length: 932\\r\\n\n\\r\\n\n"
                        "<response id=\"G3000\">xxx")));

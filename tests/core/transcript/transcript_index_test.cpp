@@ -255,8 +255,8 @@ TEST(TranscriptIndex, TheIndexHoldsAFewBytesARecordNotItsBytes) {
     const Indexed indexed = IndexOf(path, 64 * 1024);
     ASSERT_EQ(indexed.state, TranscriptIndexer::State::Done) << indexed.error;
     EXPECT_EQ(indexed.index.Size(), 20'000u);
-    // 21 bytes a record, and room for the vectors to grow.
-    EXPECT_LE(indexed.index.MemoryBytes(), 20'000u * 21 * 2);
+    // 21 bytes a record, in blocks of 65,536 records.
+    EXPECT_LE(indexed.index.MemoryBytes(), (std::size_t{1} << 16) * 21 + 1024);
 }
 
 // The round trip of each request of a file, by the index, against the
