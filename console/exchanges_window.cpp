@@ -307,9 +307,23 @@ void ExchangesWindow::SelectRecord(std::size_t index) {
 
 void ExchangesWindow::ShowRecord(qint64 index) {
     QString failed;
-    if (m_file && m_file->Indexed() && !LoadFileRecord(index, &failed)) {
-        index = -1;
+    const bool indexed = m_file && m_file->Indexed();
+    ++m_readJob;  // what is still read for the record shown before is dropped
+    if (indexed) {
+        const std::size_t at = m_file->Shown().first + static_cast<std::size_t>(index);
+        if (index >= 0 && m_file->file->index.Length(at) > kReadAtOnceLine) {
+            LoadFileRecordLater(index);
+            m_file->loaded.reset();
+            index = -1;
+            failed = QStringLiteral("Reading record %1 from the file\u2026").arg(at + 1);
+        } else if (!LoadFileRecord(index, &failed)) {
+            index = -1;
+        }
     }
+    ShowLoaded(index, failed);
+}
+
+void ExchangesWindow::ShowLoaded(qint64 index, const QString& failed) {
     const bool indexed = m_file && m_file->Indexed();
     if (index < 0) {
         m_shownSeq = 0;
@@ -393,12 +407,22 @@ void ExchangesWindow::FormatXmlInBackground() {
 void ExchangesWindow::ShowRoundTrip() {
     if (m_file && m_file->Indexed()) {
         const Record& r = *m_file->loaded;
-        m_roundTrip->setText(
-            r.dir == Direction::Tx
-                ? ToQString(IndexedRoundTripText(
-                      m_file->file->index, m_file->file->index.Segments()[m_file->shown],
-                      m_file->Shown().first + m_file->loadedIndex, m_file->file->reader))
-                : QStringLiteral("Record %1, %2 bytes").arg(r.seq).arg(r.data.size()));
+        if (r.dir != Direction::Tx) {
+            m_roundTrip->setText(
+                QStringLiteral("Record %1, %2 bytes").arg(r.seq).arg(r.data.size()));
+            return;
+        }
+        const std::size_t at = m_file->Shown().first + m_file->loadedIndex;
+        const auto text =
+            IndexedRoundTripText(m_file->file->index, m_file->file->index.Segments()[m_file->shown],
+                                 at, m_file->file->reader, kReadAtOnceLine);
+        if (text) {
+            m_roundTrip->setText(ToQString(*text));
+        } else {
+            m_roundTrip->setText(QStringLiteral("Request %1: timing its answer\u2026")
+                                     .arg(ToQString(RecordIdOf(r))));
+            TimeRoundTripLater(at);
+        }
         return;
     }
     const SessionStore& store = ShownStore();
@@ -550,6 +574,40 @@ bool ExchangesWindow::LoadFileRecord(qint64 index, QString* failed) {
     m_file->loadedIndex = static_cast<std::size_t>(index);
     *failed = ToQString(error);
     return m_file->loaded.has_value();
+}
+
+void ExchangesWindow::LoadFileRecordLater(qint64 index) {
+    const std::size_t at = m_file->Shown().first + static_cast<std::size_t>(index);
+    const TranscriptIndex& fileIndex = m_file->file->index;
+    const std::uint64_t job = m_readJob;
+    OpenedTranscript* file = m_file.get();
+    ReadRecordInBackground(
+        this, file->file->path, fileIndex.Offset(at), fileIndex.Length(at),
+        [this, job, file, index](std::shared_ptr<Record> record, const QString& error) {
+            if (job != m_readJob || m_file.get() != file) {
+                return;  // another record is shown by now
+            }
+            if (record) {
+                file->loaded = std::move(*record);
+                file->loadedIndex = static_cast<std::size_t>(index);
+            }
+            ShowLoaded(record ? index : -1, error);
+        });
+}
+
+void ExchangesWindow::TimeRoundTripLater(std::size_t at) {
+    const IndexedSegment& segment = m_file->file->index.Segments()[m_file->shown];
+    const std::size_t from =
+        std::max(segment.first, at > kRoundTripHorizon ? at - kRoundTripHorizon : 0);
+    const std::size_t to = std::min(segment.first + segment.count, at + 1 + kRoundTripHorizon);
+    auto slice = std::make_shared<const TranscriptIndex>(m_file->file->index.Slice(from, to));
+    const std::uint64_t job = m_readJob;
+    TimeRoundTripInBackground(this, m_file->file->path, slice, at - from,
+                              [this, job](const QString& text) {
+                                  if (job == m_readJob) {
+                                      m_roundTrip->setText(text);
+                                  }
+                              });
 }
 
 QString ExchangesWindow::FileAmountText() const {

@@ -85,6 +85,10 @@ class ExchangesWindow : public QWidget {
     // An indexed file: reads record `index` of its segment back; false
     // (with the reason in `failed`) when it cannot.
     bool LoadFileRecord(qint64 index, QString* failed);
+    // The same for a long line, on a worker thread: shown when read.
+    void LoadFileRecordLater(qint64 index);
+    void ShowLoaded(qint64 index, const QString& failed);
+    void TimeRoundTripLater(std::size_t at);
     QString FileAmountText() const;
     void IndexInBackground();
     void AddSegmentItems(std::size_t from);
@@ -97,6 +101,7 @@ class ExchangesWindow : public QWidget {
     std::uint64_t m_shownSeq = 0;  // 0: none (records count from 1)
     bool m_xmlStale = true;
     int m_xmlJob = 0;
+    std::uint64_t m_readJob = 0;  // a record or a round trip read for another selection is dropped
 
     QPushButton* m_save = nullptr;
     QPushButton* m_open = nullptr;

@@ -189,6 +189,53 @@ OpenedTranscript OpenTranscriptFile(const QString& path) {
     return opened;
 }
 
+void ReadRecordInBackground(QObject* context, const std::string& path, std::uint64_t offset,
+                            std::uint32_t length, RecordTaker done) {
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([guard, path, offset, length, done = std::move(done)] {
+        IndexedRecordReader reader;  // its own: the window's is the event loop's
+        std::string error;
+        std::shared_ptr<Record> record;
+        if (reader.Open(path, error)) {
+            if (auto read = reader.Read(offset, length, error)) {
+                record = std::make_shared<Record>(std::move(*read));
+            }
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, record, error = ToQString(error), done] {
+                if (guard) {
+                    done(record, error);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TimeRoundTripInBackground(QObject* context, const std::string& path,
+                               std::shared_ptr<const TranscriptIndex> slice, std::size_t i,
+                               std::function<void(const QString& text)> done) {
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([guard, path, slice, i, done = std::move(done)] {
+        IndexedRecordReader reader;
+        std::string error;
+        std::string text = error;
+        if (reader.Open(path, error)) {
+            text = IndexedRoundTripText(*slice, slice->Segments()[0], i, reader).value_or("");
+        } else {
+            text = error;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, text = ToQString(text), done] {
+                if (guard) {
+                    done(text);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 IndexingJob::IndexingJob(std::unique_ptr<TranscriptIndexer> indexer)
     : m_shared(std::make_shared<Shared>()) {
     m_shared->indexer = std::move(indexer);

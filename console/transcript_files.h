@@ -108,6 +108,21 @@ struct OpenedTranscript {
 // job, started by the caller.
 OpenedTranscript OpenTranscriptFile(const QString& path);
 
+// Lines longer than this are read back on a worker thread, not on the event
+// loop: a record of 8 MB is read and decoded in a few milliseconds.
+inline constexpr std::uint64_t kReadAtOnceLine = std::uint64_t{8} << 20;
+
+// Reads the record of the line at [offset, offset + length) of the file on
+// a worker thread; `done` gets it (or the reason) on the event loop, unless
+// `context` is gone by then.
+using RecordTaker = std::function<void(std::shared_ptr<Record> record, const QString& error)>;
+void ReadRecordInBackground(QObject* context, const std::string& path, std::uint64_t offset,
+                            std::uint32_t length, RecordTaker done);
+// IndexedRoundTripText of the request at `i` of the slice, on a worker thread.
+void TimeRoundTripInBackground(QObject* context, const std::string& path,
+                               std::shared_ptr<const TranscriptIndex> slice, std::size_t i,
+                               std::function<void(const QString& text)> done);
+
 // Writes a segment of an indexed file as SaveTranscriptFile writes a store,
 // reading its records back one at a time.
 bool SaveIndexedSegment(const QString& path, const TranscriptHeader& header,

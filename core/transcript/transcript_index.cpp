@@ -76,6 +76,18 @@ void TranscriptIndex::Append(Part&& part) {
     part = {};
 }
 
+TranscriptIndex TranscriptIndex::Slice(std::size_t from, std::size_t to) const {
+    Part part;
+    part.segments.push_back(IndexedSegment{{}, 0, 0, 0, 0});
+    for (std::size_t i = from; i < to; ++i) {
+        part.entries.push_back(
+            Part::Entry{m_offset[i], m_length[i], m_bytes[i], m_conn[i], m_flags[i]});
+    }
+    TranscriptIndex slice;
+    slice.Append(std::move(part));
+    return slice;
+}
+
 Direction TranscriptIndex::Dir(std::size_t i) const {
     return static_cast<Direction>(m_flags[i] & kDirMask);
 }
@@ -241,10 +253,13 @@ std::size_t FramingStart(const TranscriptIndex& index, const IndexedSegment& seg
 
 }  // namespace
 
-std::string IndexedRoundTripText(const TranscriptIndex& index, const IndexedSegment& segment,
-                                 std::size_t i, IndexedRecordReader& reader) {
-    constexpr std::size_t kHorizon = 10'000;
+std::optional<std::string> IndexedRoundTripText(const TranscriptIndex& index,
+                                                const IndexedSegment& segment, std::size_t i,
+                                                IndexedRecordReader& reader,
+                                                std::uint64_t lineBudget) {
+    constexpr std::size_t kHorizon = kRoundTripHorizon;
     std::string error;
+    bool overBudget = false;
     const auto request = reader.Read(index, i, error);
     if (!request) {
         return error;
@@ -256,6 +271,11 @@ std::string IndexedRoundTripText(const TranscriptIndex& index, const IndexedSegm
         if (index.Conn(at) != index.Conn(i)) {
             return true;
         }
+        if (index.Length(at) > lineBudget) {
+            overBudget = true;
+            return false;
+        }
+        lineBudget -= index.Length(at);
         auto r = reader.Read(index, at, error);
         if (!r) {
             return false;
@@ -265,9 +285,15 @@ std::string IndexedRoundTripText(const TranscriptIndex& index, const IndexedSegm
         }
         return true;
     };
+    const auto failed = [&]() -> std::optional<std::string> {
+        if (overBudget) {
+            return std::nullopt;
+        }
+        return error;
+    };
     for (std::size_t at = FramingStart(index, segment, i, kHorizon); at < i; ++at) {
         if (!add(at)) {
-            return error;
+            return failed();
         }
     }
     const std::size_t txAt = near.Size();
@@ -278,7 +304,7 @@ std::string IndexedRoundTripText(const TranscriptIndex& index, const IndexedSegm
         const std::size_t until = std::min(end, next + want);
         for (; next < until; ++next) {
             if (!add(next)) {
-                return error;
+                return failed();
             }
         }
         if (next >= end || AnswerSpanFor(near, txAt) || AnswerIndexFor(near, txAt)) {

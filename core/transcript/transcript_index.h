@@ -93,6 +93,9 @@ class TranscriptIndex {
     };
 
     void Append(Part&& part);
+    // Records [from, to) as an index of one segment of their own (for work on
+    // another thread while this one grows).
+    TranscriptIndex Slice(std::size_t from, std::size_t to) const;
 
     std::size_t Size() const { return m_offset.size(); }
     const std::vector<IndexedSegment>& Segments() const { return m_segments; }
@@ -184,8 +187,13 @@ class IndexedRecordReader {
 
 // The line the Exchanges window shows for the request at index i of a
 // segment of an indexed file (as RoundTripText for records in memory),
-// reading back only the records of its connection around it.
-std::string IndexedRoundTripText(const TranscriptIndex& index, const IndexedSegment& segment,
-                                 std::size_t i, IndexedRecordReader& reader);
+// reading back only the records of its connection around it; none when that
+// would read more than `lineBudget` bytes of lines (a big answer: the caller
+// may time it elsewhere).
+inline constexpr std::size_t kRoundTripHorizon = 10'000;
+std::optional<std::string> IndexedRoundTripText(const TranscriptIndex& index,
+                                                const IndexedSegment& segment, std::size_t i,
+                                                IndexedRecordReader& reader,
+                                                std::uint64_t lineBudget = UINT64_MAX);
 
 }  // namespace kyr

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <fstream>
 
 #include "console/exchanges_model.h"
@@ -29,6 +30,7 @@ class ExchangesIndexTest : public QObject {
     void aBigFileIsShownWhileItIsRead();
     void aWrongLineFoundLaterRefusesTheFile();
     void aFileChangedSinceItOpenedIsSaidNotMisread();
+    void aLongRecordIsReadBackOffTheEventLoop();
 };
 
 namespace {
@@ -187,6 +189,53 @@ void ExchangesIndexTest::aFileChangedSinceItOpenedIsSaidNotMisread() {
     window->SelectRecord(1);
     QCOMPARE(window->ShownIndex(), -1);
     QVERIFY2(roundTrip->text().contains(QStringLiteral("changed since it was opened")),
+             qPrintable(roundTrip->text()));
+}
+
+void ExchangesIndexTest::aLongRecordIsReadBackOffTheEventLoop() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.jsonl"));
+    const std::string body = "<response id=\"G1\">" + std::string(7'000'000, 'y') + "</response>";
+    {
+        std::ofstream out(path.toStdString(), std::ios::binary);
+        out << kyr::HeaderLine({1, "2026-12-26T01:00:00.000Z", "kyr-console 0.0.25", "dev1:80"});
+        out << kyr::RecordLine(Tx(1, 1));
+        kyr::Record rx = Rx(2, 1);
+        rx.data =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        out << kyr::RecordLine(rx);  // a line of 9.3 MB
+    }
+    ConsoleDriver c(kyr::test::TemporarySettingsPath());
+    ExchangesWindow* window = OpenWindow(c);
+    QSignalSpy indexed(window, &ExchangesWindow::FileIndexed);
+    QString error;
+    QVERIFY2(window->OpenTranscript(path, &error), qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(indexed.count(), 1, kPatience);
+    auto* roundTrip = window->findChild<QLabel*>(QStringLiteral("lblRoundTrip"));
+    auto* raw = window->findChild<QPlainTextEdit*>(QStringLiteral("txtExchangeRaw"));
+
+    window->SelectRecord(1);
+    QCOMPARE(roundTrip->text(), QStringLiteral("Reading record 2 from the file\u2026"));
+    QCOMPARE(window->ShownIndex(), -1);
+    QTRY_COMPARE_WITH_TIMEOUT(window->ShownIndex(), 1, kPatience);
+    QCOMPARE(roundTrip->text(), QStringLiteral("Record 2, 7000073 bytes"));
+    QTRY_VERIFY_WITH_TIMEOUT(raw->toPlainText().endsWith(QStringLiteral("yyy</response>")),
+                             kPatience);
+
+    // The request: its answer's line is too long to time on the event loop.
+    window->SelectRecord(0);
+    QCOMPARE(roundTrip->text(), QStringLiteral("Request G1: timing its answer\u2026"));
+    QTRY_COMPARE_WITH_TIMEOUT(roundTrip->text(),
+                              QStringLiteral("Request G1: answered by record 2 after 0.010 ms"),
+                              kPatience);
+
+    // A read still under way for a row left is dropped, not shown.
+    window->SelectRecord(1);
+    window->SelectRecord(0);
+    QThreadPool::globalInstance()->waitForDone();  // the read is done and its result posted
+    QCoreApplication::processEvents();
+    QCOMPARE(window->ShownIndex(), 0);
+    QVERIFY2(roundTrip->text().startsWith(QStringLiteral("Request G1: ")),
              qPrintable(roundTrip->text()));
 }
 

@@ -307,7 +307,14 @@ TEST(TranscriptIndex, AnAnswersTimingIsThatOfTheRecordsInMemory) {
         SCOPED_TRACE(i);
         EXPECT_EQ(IndexedRoundTripText(indexed.index, segment, i, reader), expected[i]);
         EXPECT_EQ(RoundTripText(store, i), expected[i]);
+        // The same from a slice of the index, as a worker thread times it.
+        const std::size_t from = i - 1;
+        const TranscriptIndex slice = indexed.index.Slice(from, indexed.index.Size());
+        EXPECT_EQ(IndexedRoundTripText(slice, slice.Segments()[0], i - from, reader), expected[i]);
     }
+    // Within a budget of bytes of lines, or not at all.
+    EXPECT_EQ(IndexedRoundTripText(indexed.index, segment, 7, reader, 100), std::nullopt);
+    EXPECT_EQ(IndexedRoundTripText(indexed.index, segment, 7, reader, 100'000), expected[7]);
 }
 
 }  // namespace
