@@ -109,8 +109,8 @@ struct OpenedTranscript {
 OpenedTranscript OpenTranscriptFile(const QString& path);
 
 // Lines longer than this are read back on a worker thread, not on the event
-// loop: a record of 8 MB is read and decoded in a few milliseconds.
-inline constexpr std::uint64_t kReadAtOnceLine = std::uint64_t{8} << 20;
+// loop (a line is read and decoded at 3 to 5 ms a MB on a busy machine).
+inline constexpr std::uint64_t kReadAtOnceLine = std::uint64_t{4} << 20;
 
 // Reads the record of the line at [offset, offset + length) of the file on
 // a worker thread; `done` gets it (or the reason) on the event loop, unless

@@ -203,7 +203,7 @@ void ExchangesIndexTest::aLongRecordIsReadBackOffTheEventLoop() {
         kyr::Record rx = Rx(2, 1);
         rx.data =
             "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        out << kyr::RecordLine(rx);  // a line of 9.3 MB
+        out << kyr::RecordLine(rx);  // a line of 9.3 MB, more than is read at once
     }
     ConsoleDriver c(kyr::test::TemporarySettingsPath());
     ExchangesWindow* window = OpenWindow(c);
