@@ -257,6 +257,9 @@ void IndexingJob::Start(PartTaker onPart, EndTaker onEnd) {
             while (state == TranscriptIndexer::State::More && !shared->cancelled) {
                 auto part = std::make_shared<TranscriptIndex::Part>();
                 state = indexer.Step(kPartBytes, *part);
+                if (shared->cancelled) {
+                    return;  // the window (and maybe the application) is going
+                }
                 const std::uint64_t read = indexer.BytesRead();
                 QMetaObject::invokeMethod(
                     qApp,
