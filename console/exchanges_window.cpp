@@ -632,6 +632,7 @@ void ExchangesWindow::IndexInBackground() {
         const std::size_t known = file->segments.size();
         if (file->TakeNewSegments() > 0) {
             AddSegmentItems(known);
+            UpdateFileTitle();  // "segment 1 of N" once there are more
         }
         m_model->NoteIndexed(file->ShownCount());
         UpdateInfo();
@@ -664,12 +665,7 @@ void ExchangesWindow::ShowSegment(std::size_t index) {
     }
     m_file->shown = index;
     m_segments->setCurrentIndex(static_cast<int>(index));
-    const TranscriptHeader& header = m_file->Shown().header;
-    const QString segment = m_file->ShownText();
-    setWindowTitle(QStringLiteral("Exchanges \u2014 %1%2 (%3, %4)")
-                       .arg(m_fileName,
-                            segment.isEmpty() ? QString() : QStringLiteral(", ") + segment,
-                            ToQString(header.tool), ToQString(header.device)));
+    UpdateFileTitle();
     if (m_file->Indexed()) {
         m_model->SetIndexedFile(m_file->file.get(), m_file->Shown().first);
         m_model->NoteIndexed(m_file->ShownCount());
@@ -679,6 +675,15 @@ void ExchangesWindow::ShowSegment(std::size_t index) {
     }
     ShowRecord(-1);
     UpdateInfo();
+}
+
+void ExchangesWindow::UpdateFileTitle() {
+    const TranscriptHeader& header = m_file->Shown().header;
+    const QString segment = m_file->ShownText();
+    setWindowTitle(QStringLiteral("Exchanges \u2014 %1%2 (%3, %4)")
+                       .arg(m_fileName,
+                            segment.isEmpty() ? QString() : QStringLiteral(", ") + segment,
+                            ToQString(header.tool), ToQString(header.device)));
 }
 
 void ExchangesWindow::ShowLiveSession() {

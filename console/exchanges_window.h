@@ -92,6 +92,7 @@ class ExchangesWindow : public QWidget {
     QString FileAmountText() const;
     void IndexInBackground();
     void AddSegmentItems(std::size_t from);
+    void UpdateFileTitle();
 
     SessionRecorder& m_recorder;
     std::unique_ptr<OpenedTranscript> m_file;  // an opened transcript, or none

@@ -118,6 +118,9 @@ void ExchangesIndexTest::aBigFileIsShownWhileItIsRead() {
     QCOMPARE(table->model()->rowCount(), 6000);
     QCOMPARE(chooser->count(), 2);
     QVERIFY(chooser->isVisibleTo(window));
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("Exchanges \u2014 big.jsonl, segment 1 of 2, from line 1 "
+                            "(kyr-console 0.0.25, dev1:80)"));
     QVERIFY2(info->text().startsWith(QStringLiteral(
                  "big.jsonl (read only), segment 1 of 2, from line 1: 6000 records, ")),
              qPrintable(info->text()));
