@@ -316,7 +316,7 @@ void ExchangesWindow::ShowRecord(qint64 index) {
             m_file->loaded.reset();
             index = -1;
             failed = QStringLiteral("Reading record %1 from the file\u2026").arg(at + 1);
-        } else if (!LoadFileRecord(index, &failed)) {
+        } else if (!m_file->LoadShown(index, &failed)) {
             index = -1;
         }
     }
@@ -563,19 +563,6 @@ void ExchangesWindow::AddSegmentItems(std::size_t from) {
     m_segments->setVisible(m_file->segments.size() > 1);
 }
 
-bool ExchangesWindow::LoadFileRecord(qint64 index, QString* failed) {
-    m_file->loaded.reset();
-    if (index < 0) {
-        return false;
-    }
-    std::string error;
-    m_file->loaded =
-        m_file->file->Read(m_file->Shown().first + static_cast<std::size_t>(index), error);
-    m_file->loadedIndex = static_cast<std::size_t>(index);
-    *failed = ToQString(error);
-    return m_file->loaded.has_value();
-}
-
 void ExchangesWindow::LoadFileRecordLater(qint64 index) {
     const std::size_t at = m_file->Shown().first + static_cast<std::size_t>(index);
     const TranscriptIndex& fileIndex = m_file->file->index;
@@ -596,18 +583,12 @@ void ExchangesWindow::LoadFileRecordLater(qint64 index) {
 }
 
 void ExchangesWindow::TimeRoundTripLater(std::size_t at) {
-    const IndexedSegment& segment = m_file->file->index.Segments()[m_file->shown];
-    const std::size_t from =
-        std::max(segment.first, at > kRoundTripHorizon ? at - kRoundTripHorizon : 0);
-    const std::size_t to = std::min(segment.first + segment.count, at + 1 + kRoundTripHorizon);
-    auto slice = std::make_shared<const TranscriptIndex>(m_file->file->index.Slice(from, to));
     const std::uint64_t job = m_readJob;
-    TimeRoundTripInBackground(this, m_file->file->path, slice, at - from,
-                              [this, job](const QString& text) {
-                                  if (job == m_readJob) {
-                                      m_roundTrip->setText(text);
-                                  }
-                              });
+    TimeRoundTripInBackground(this, *m_file, at, [this, job](const QString& text) {
+        if (job == m_readJob) {
+            m_roundTrip->setText(text);
+        }
+    });
 }
 
 QString ExchangesWindow::FileAmountText() const {

@@ -82,10 +82,8 @@ class ExchangesWindow : public QWidget {
     void AskSave();
     void AskOpen();
     void CopyTableSelection() const;
-    // An indexed file: reads record `index` of its segment back; false
-    // (with the reason in `failed`) when it cannot.
-    bool LoadFileRecord(qint64 index, QString* failed);
-    // The same for a long line, on a worker thread: shown when read.
+    // An indexed file's record with a long line, read on a worker thread:
+    // shown when read.
     void LoadFileRecordLater(qint64 index);
     void ShowLoaded(qint64 index, const QString& failed);
     void TimeRoundTripLater(std::size_t at);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QThreadPool>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 
@@ -141,6 +142,18 @@ std::size_t OpenedTranscript::ShownCount() const {
     return file->index.Segments()[shown].count;
 }
 
+bool OpenedTranscript::LoadShown(qint64 index, QString* failed) {
+    loaded.reset();
+    if (index < 0) {
+        return false;
+    }
+    std::string why;
+    loaded = file->Read(Shown().first + static_cast<std::size_t>(index), why);
+    loadedIndex = static_cast<std::size_t>(index);
+    *failed = ToQString(why);
+    return loaded.has_value();
+}
+
 std::size_t OpenedTranscript::TakeNewSegments() {
     const std::vector<IndexedSegment>& found = file->index.Segments();
     const std::size_t before = segments.size();
@@ -212,9 +225,15 @@ void ReadRecordInBackground(QObject* context, const std::string& path, std::uint
     });
 }
 
-void TimeRoundTripInBackground(QObject* context, const std::string& path,
-                               std::shared_ptr<const TranscriptIndex> slice, std::size_t i,
+void TimeRoundTripInBackground(QObject* context, const OpenedTranscript& file, std::size_t at,
                                std::function<void(const QString& text)> done) {
+    const IndexedSegment& segment = file.file->index.Segments()[file.shown];
+    const std::size_t from =
+        std::max(segment.first, at > kRoundTripHorizon ? at - kRoundTripHorizon : 0);
+    const std::size_t to = std::min(segment.first + segment.count, at + 1 + kRoundTripHorizon);
+    auto slice = std::make_shared<const TranscriptIndex>(file.file->index.Slice(from, to));
+    const std::size_t i = at - from;
+    const std::string path = file.file->path;
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([guard, path, slice, i, done = std::move(done)] {
         IndexedRecordReader reader;

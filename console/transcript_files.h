@@ -96,6 +96,9 @@ struct OpenedTranscript {
     bool Indexed() const { return file != nullptr; }
     // The records of the segment shown (as far as indexed).
     std::size_t ShownCount() const;
+    // Reads record `index` of the segment shown back into `loaded`; false
+    // (with the reason in `failed`) when it cannot or index is -1.
+    bool LoadShown(qint64 index, QString* failed);
     // Segments the index found since, added to `segments`; how many.
     std::size_t TakeNewSegments();
 
@@ -118,9 +121,10 @@ inline constexpr std::uint64_t kReadAtOnceLine = std::uint64_t{4} << 20;
 using RecordTaker = std::function<void(std::shared_ptr<Record> record, const QString& error)>;
 void ReadRecordInBackground(QObject* context, const std::string& path, std::uint64_t offset,
                             std::uint32_t length, RecordTaker done);
-// IndexedRoundTripText of the request at `i` of the slice, on a worker thread.
-void TimeRoundTripInBackground(QObject* context, const std::string& path,
-                               std::shared_ptr<const TranscriptIndex> slice, std::size_t i,
+// IndexedRoundTripText of the request at `at` (of all the file's records)
+// of the segment shown, on a worker thread, over a slice of the index (the
+// index itself may grow meanwhile).
+void TimeRoundTripInBackground(QObject* context, const OpenedTranscript& file, std::size_t at,
                                std::function<void(const QString& text)> done);
 
 // Writes a segment of an indexed file as SaveTranscriptFile writes a store,
