@@ -91,6 +91,7 @@ class ExchangesWindow : public QWidget {
     void IndexInBackground();
     void AddSegmentItems(std::size_t from);
     void UpdateFileTitle();
+    QWidget* CurrentView() const;  // Raw, Hex or XML, as its tab is chosen
 
     SessionRecorder& m_recorder;
     std::unique_ptr<OpenedTranscript> m_file;  // an opened transcript, or none

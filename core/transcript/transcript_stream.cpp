@@ -53,6 +53,7 @@ void TranscriptStream::OpenText(std::string_view text, const std::string& fileNa
     error_.file = fileName;
     data_ = text.data();
     end_ = text.size();
+    offset_ = text.size();  // all of it is in the "buffer"
     atEnd_ = true;
 }
 
@@ -89,7 +90,6 @@ bool TranscriptStream::Refill(Item& failed) {
     const std::size_t needed = kept + kChunk;
     if (begin_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
-        base_ += begin_;
         scanned_ -= begin_;
         begin_ = 0;
         end_ = kept;
@@ -190,7 +190,8 @@ TranscriptStream::Item TranscriptStream::Finish(std::string_view tail) {
 
 TranscriptStream::Item TranscriptStream::Accept(std::string_view line) {
     ++lineNo_;
-    lineOffset_ = base_ + static_cast<std::uint64_t>(line.data() - data_);
+    // The buffer ends at file byte offset_.
+    lineOffset_ = offset_ - end_ + static_cast<std::size_t>(line.data() - data_);
     lineLength_ = line.size();
     std::string error;
     if (lineNo_ == 1) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -45,8 +44,8 @@ class TranscriptStream {
     Record& Current() { return record_; }
     // The line of the item just read (1-based).
     std::size_t Line() const { return lineNo_; }
-    // Where that line lies in the file: its first byte, and its length
-    // without the "\n" (an index finds the record there again).
+    // Where that line sits in the file: its first byte, and its length
+    // without the "\n" (so it can be read back later).
     std::uint64_t LineOffset() const { return lineOffset_; }
     std::size_t LineLength() const { return lineLength_; }
     bool CutShort() const { return cutShort_; }
@@ -77,13 +76,12 @@ class TranscriptStream {
     std::size_t scanned_ = 0;  // no "\n" in [begin_, scanned_)
     std::size_t end_ = 0;
     std::size_t offset_ = 0;  // bytes of the file read so far
-    std::uint64_t base_ = 0;  // where in the file the buffer's first byte is
-    std::uint64_t lineOffset_ = 0;
-    std::size_t lineLength_ = 0;
     bool atEnd_ = false;
     bool done_ = false;
 
     std::size_t lineNo_ = 0;
+    std::uint64_t lineOffset_ = 0;
+    std::size_t lineLength_ = 0;
     TranscriptHeader header_;
     std::size_t segments_ = 0;
     std::size_t headerLine_ = 0;
