@@ -82,8 +82,11 @@ void ExchangesWindowTest::theBoundDropsTheOldestAndSaysSo() {
     }
     // connect, connected, three requests and three answers: eight, six kept.
     auto* table = window->findChild<QTableView*>(QStringLiteral("tblExchanges"));
-    QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 6, kPatience);
-    QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("3"));
+    // Six rows show before the table has caught up with the last drop (a row
+    // of a record gone reads empty): wait for the first row to be record 3.
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->index(0, 0).data().toString(), QStringLiteral("3"),
+                              kPatience);
+    QCOMPARE(table->model()->rowCount(), 6);
     QCOMPARE(table->model()->index(5, 0).data().toString(), QStringLiteral("8"));
     const QString info = window->findChild<QLabel*>(QStringLiteral("lblExchangeInfo"))->text();
     QVERIFY2(info.contains(QStringLiteral("2 oldest records dropped")), qPrintable(info));
