@@ -98,11 +98,7 @@ std::optional<LoadedPlan> ReadPlan(const QString& planPath, const ServiceTable& 
                       .arg(planPath, QString::fromStdString(error));
         return std::nullopt;
     }
-    ServiceNames names;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        names[i] = services[i].ServiceName;
-    }
-    const ParsedPlan plan = ParsePlan(*text, names);
+    const ParsedPlan plan = ParsePlan(*text, ServiceNamesOf(services), VariableLines::Deferred);
     PlanFiles files = LoadPlanFiles(plan.steps, PathOf(QFileInfo(planPath).absolutePath()),
                                     maxRequestBytes, "--max-request-bytes raises it");
     std::vector<PlanError> all = plan.errors;
@@ -257,7 +253,8 @@ int RunCommand(const QStringList& arguments) {
     }
 
     for (const Device& device : options.devices) {
-        if (const DevicePlan mine = PlanForDevice(plan->steps, plan->bodies, device);
+        if (const DevicePlan mine =
+                PlanForDevice(plan->steps, plan->bodies, device, services->table);
             !mine.error.empty()) {
             return Refuse(QStringLiteral("%1: device %2: %3")
                               .arg(options.planPath, QString::fromStdString(device.name),

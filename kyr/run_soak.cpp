@@ -15,6 +15,7 @@
 #include "kyr/run_progress.h"
 #include "metrics/latency_summary.h"
 #include "metrics/metrics_text.h"
+#include "plan/plan_variables.h"
 #include "soak/rotating_transcript.h"
 #include "soak/soak_steps.h"
 #include "soak/soak_units.h"
@@ -146,18 +147,26 @@ QString ReadSoakOptions(const QCommandLineParser& parser, RunOptions& options) {
     return {};
 }
 
+ServiceNames ServiceNamesOf(const ServiceTable& services) {
+    ServiceNames names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i] = services[i].ServiceName;
+    }
+    return names;
+}
+
 DevicePlan PlanForDevice(const std::vector<PlanStep>& steps,
-                         const std::map<std::string, std::string>& bodies, const Device& device) {
+                         const std::map<std::string, std::string>& bodies, const Device& device,
+                         const ServiceTable& services) {
     DevicePlan plan{steps, {}, {}};
+    const ServiceNames names = ServiceNamesOf(services);
     for (PlanStep& step : plan.steps) {
-        for (std::string* text : {&step.argument, &step.xpath.value}) {
-            const Expanded e = ExpandVariables(*text, device.variables, VariableUse::AsIs);
-            if (e.error) {
-                plan.error = "line " + std::to_string(step.line) + ": " + *e.error;
-                return plan;
-            }
-            *text = e.text;
+        ParsedLine read = PlanStepFor(step, device.variables, names);
+        if (!read.error.empty()) {
+            plan.error = "line " + std::to_string(step.line) + ": " + read.error;
+            return plan;
         }
+        step = std::move(*read.step);
     }
     // The bodies are keyed by the send steps' file names, before expansion.
     for (const auto& [file, body] : bodies) {

@@ -226,6 +226,7 @@ class KyrRunSoakTest : public QObject {
     void ciExamplesRunWithTheirEnginesVariables();
     void theRunsSeriesReachThePushgateway();
     void dataRowsRunThePlanOncePerRow();
+    void deviceVariablesWorkInEveryStepArgument();
     void badSoakAndFleetUseExitsTwoBeforeSending();
 };
 
@@ -540,6 +541,78 @@ void KyrRunSoakTest::dataRowsRunThePlanOncePerRow() {
                               record.data.find(bodies[row - 1]) != std::string::npos);
         }
         QVERIFY2(found, bodies[row - 1]);
+    }
+}
+
+// The tx records of a transcript that start a request.
+std::vector<std::string> Requests(const QString& path) {
+    const kyr::TranscriptReadResult read = kyr::ReadTranscriptFile(path.toStdString());
+    std::vector<std::string> requests;
+    for (const kyr::Record& record : read.transcript.records) {
+        if (record.dir == kyr::Direction::Tx && record.data.rfind("POST /xmlrq", 0) == 0) {
+            requests.push_back(record.data);
+        }
+    }
+    return requests;
+}
+
+// Splice rows, counts, waits and limits from a devices file's columns; a
+// value with a line break (from a CSV row) and an unknown name refused with
+// their line before anything is sent.
+void KyrRunSoakTest::deviceVariablesWorkInEveryStepArgument() {
+    SimProcess sim;
+    QVERIFY(sim.start());
+    QTemporaryDir dir;
+    QVERIFY(Write(dir.filePath(QStringLiteral("vars.plan")),
+                  "login\nexpect status ok\nrepeat ${N}\n  splice all-in ${IN}>${OUT}\n"
+                  "  wait ${MS}ms\nend\nlogout\nexpect p99 groom < ${LIMIT}ms\n"));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(sim.port());
+    QVERIFY(Write(dir.filePath(QStringLiteral("devices.txt")),
+                  QStringLiteral("rx-a %1 N=2 IN=1 OUT=8 MS=1 LIMIT=5000\n"
+                                 "rx-b %1 N=3 IN=1 OUT=7 MS=0 LIMIT=5000\n")
+                      .arg(address)
+                      .toUtf8()));
+    const Finished run =
+        Kyr(dir.path(),
+            {QStringLiteral("run"), QStringLiteral("vars.plan"), QStringLiteral("--devices"),
+             QStringLiteral("devices.txt"), QStringLiteral("--out-dir"), QStringLiteral("out")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("line 8: expect p99 groom < ${LIMIT}ms: ok")),
+             qPrintable(run.out));
+    // Login, N sweeps, logout: each device's own count, and its own rows.
+    const auto a = Requests(dir.filePath(QStringLiteral("out/rx-a.jsonl")));
+    const auto b = Requests(dir.filePath(QStringLiteral("out/rx-b.jsonl")));
+    QCOMPARE(a.size(), 4u);
+    QCOMPARE(b.size(), 5u);
+    QCOMPARE(a[1], a[2]);
+    QVERIFY2(a[1] != b[1], "different OUT values sent the same sweep");
+
+    struct Bad {
+        const char* devices;
+        const char* csv;  // empty: no --data
+        const char* error;
+    };
+    const Bad cases[] = {
+        {"rx-c %1 N=2 IN=1 MS=1 LIMIT=9\n", "", "device rx-c: line 4: unknown variable ${OUT}"},
+        {"rx-c %1 N=2 IN=1 OUT=8 LIMIT=9\n", "MS\n\"1\nlogout\"\n",
+         "line 5: the value of ${MS} holds a line break (a step is one line)"},
+        {"rx-c %1 N=two IN=1 OUT=8 MS=1 LIMIT=9\n", "",
+         "line 3: repeat takes a count from 1 to 1000000000 (like 'repeat 100') (the line reads "
+         "'repeat two' with its variables)"},
+    };
+    for (const Bad& c : cases) {
+        QVERIFY(Write(dir.filePath(QStringLiteral("bad.txt")),
+                      QString::fromLatin1(c.devices).arg(address).toUtf8()));
+        QStringList arguments = {QStringLiteral("run"), QStringLiteral("vars.plan"),
+                                 QStringLiteral("--devices"), QStringLiteral("bad.txt")};
+        if (*c.csv != 0) {
+            QVERIFY(Write(dir.filePath(QStringLiteral("rows.csv")), c.csv));
+            arguments << QStringLiteral("--data") << QStringLiteral("rows.csv");
+        }
+        const Finished bad = Kyr(dir.path(), arguments);
+        QCOMPARE(bad.exitCode, 2);
+        QVERIFY2(bad.err.contains(QString::fromLatin1(c.error)), qPrintable(bad.err));
+        QVERIFY2(!bad.out.contains(QStringLiteral("line 1: login")), "a step ran");
     }
 }
 
