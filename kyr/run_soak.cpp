@@ -93,16 +93,25 @@ QString TakeDataRows(const QString& path, RunOptions& options) {
 
 }  // namespace
 
-void AddSoakOptions(QCommandLineParser& parser) {
-    parser.addOptions({
-        Option("shard", "Runs only the devices of shard I of N (from 1).", "I/N"),
+QList<QCommandLineOption> SoakOptionTable() {
+    return {
+        Option("shard",
+               "Runs only the devices of shard I of N (from 1); without it, CI_NODE_INDEX and "
+               "CI_NODE_TOTAL, or JOB_COMPLETION_INDEX and KYR_SHARDS, choose the shard.",
+               "I/N"),
         Option("duration", "Runs the plan again and again for that long (like 1h).", "TIME"),
         Option("rate", "Paces the requests no 'every' paces (like 50/s).", "N/s"),
-        Option("metrics", "Writes counters and latency histograms for Prometheus.", "FILE"),
-        Option("push", "Pushes the metrics to a Pushgateway at the end.", "URL"),
+        Option("metrics",
+               "Writes counters and latency histograms for Prometheus, every 10 s and at "
+               "the end.",
+               "FILE"),
+        Option("push",
+               "Pushes the metrics to a Pushgateway at the end (job: the plan, instance: "
+               "the device).",
+               "URL"),
         Option("data", "Runs the plan once per CSV row, its columns as ${NAME}.", "ROWS.csv"),
         Option("out-max", "Rotates each transcript at SIZE (like 500M).", "SIZE"),
-    });
+    };
 }
 
 QString ReadSoakOptions(const QCommandLineParser& parser, RunOptions& options) {

@@ -36,8 +36,8 @@ struct SoakOptions {
     std::uint64_t outMaxBytes = 0;
 };
 
-// The options of soak runs and fleets, for ParseRunOptions.
-void AddSoakOptions(QCommandLineParser& parser);
+// The options of soak runs and fleets, for RunOptionTable.
+QList<QCommandLineOption> SoakOptionTable();
 
 // Reads them into options.soak, and leaves in options.devices the shard's
 // devices (--shard, else the CI engine's variables), each once per --data

@@ -21,8 +21,7 @@ std::string BreakingVariable(std::string_view text, const Variables& variables) 
             break;
         }
         const auto found = variables.find(std::string(text.substr(at + 2, close - at - 2)));
-        if (found != variables.end() &&
-            found->second.find_first_of("\r\n") != std::string::npos) {
+        if (found != variables.end() && found->second.find_first_of("\r\n") != std::string::npos) {
             return found->first;
         }
     }

@@ -13,10 +13,10 @@ ServiceNames Names() {
 }
 
 const Variables kValues = {
-    {"IN", "1"},        {"OUT", "Sport"},    {"DIR", "all-out"}, {"ROWS", "1>2 3>4"},
-    {"MS", "250"},      {"N", "3"},          {"RATE", "20ms"},   {"LIMIT", "50"},
-    {"BUTTON", "2"},    {"TEXT", "on air"},  {"SOON", "soon"},   {"BROKEN", "5\nlogout"},
-    {"RETURN", "2\r"},  {"EMPTY", ""},       {"TIME", "2h"},     {"STEP", "logout"},
+    {"IN", "1"},       {"OUT", "Sport"},   {"DIR", "all-out"}, {"ROWS", "1>2 3>4"},
+    {"MS", "250"},     {"N", "3"},         {"RATE", "20ms"},   {"LIMIT", "50"},
+    {"BUTTON", "2"},   {"TEXT", "on air"}, {"SOON", "soon"},   {"BROKEN", "5\nlogout"},
+    {"RETURN", "2\r"}, {"EMPTY", ""},      {"TIME", "2h"},     {"STEP", "logout"},
 };
 
 // The step of a plan line (line 2, after a login; a loop or a rate gets a
