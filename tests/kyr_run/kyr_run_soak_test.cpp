@@ -230,24 +230,29 @@ class KyrRunSoakTest : public QObject {
     void badSoakAndFleetUseExitsTwoBeforeSending();
 };
 
-// 200 requests a second (one every 5 ms) for a few seconds.
+// 200 requests a second (one every 5 ms) for a minute: the ctest test
+// kyr_run_soak_minute, run alone (label "soak"). KYR_SOAK_SECONDS=N shortens
+// it for a quick look; the end-of-run check is the plan's own.
 void KyrRunSoakTest::aSoakAtTwoHundredPerSecondPassesItsPercentiles() {
+    if (qEnvironmentVariableIsSet("KYR_SOAK_ON_ITS_OWN")) {
+        QSKIP("the minute-long soak runs as its own test, kyr_run_soak_minute");
+    }
+    bool given = false;
+    const int asked = qEnvironmentVariableIntValue("KYR_SOAK_SECONDS", &given);
+    const int seconds = given && asked > 0 ? asked : 60;
     SimProcess sim;
     QVERIFY(sim.start());
     QTemporaryDir dir;
-    // 5 s in the suite; KYR_SOAK_SECONDS=60 runs the minute-long soak.
-    const QByteArray seconds = qEnvironmentVariableIsSet("KYR_SOAK_SECONDS")
-                                   ? qgetenv("KYR_SOAK_SECONDS")
-                                   : QByteArray("5");
     QVERIFY(Write(dir.filePath(QStringLiteral("soak.plan")),
-                  "login\nexpect status ok\nfor " + seconds +
+                  "login\nexpect status ok\nfor " + QByteArray::number(seconds) +
                       "s\n  every 5ms\n  splice all-in 1>8\nend\n"
                       "logout\nexpect p99 groom < 50ms\nexpect errors < 0.1%\n"));
     const Finished run =
-        Kyr(dir.path(),
-            {QStringLiteral("run"), QStringLiteral("soak.plan"), QStringLiteral("--to"),
-             QStringLiteral("127.0.0.1:%1").arg(sim.port()), QStringLiteral("--metrics"),
-             QStringLiteral("soak.prom"), QStringLiteral("--junit"), QStringLiteral("soak.xml")});
+        RunIn(dir.path(), QStringLiteral(KYR_EXE),
+              {QStringLiteral("run"), QStringLiteral("soak.plan"), QStringLiteral("--to"),
+               QStringLiteral("127.0.0.1:%1").arg(sim.port()), QStringLiteral("--metrics"),
+               QStringLiteral("soak.prom"), QStringLiteral("--junit"), QStringLiteral("soak.xml")},
+              {}, (seconds + 120) * 1000);
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     const QRegularExpression groom(
         QStringLiteral(
@@ -262,7 +267,11 @@ void KyrRunSoakTest::aSoakAtTwoHundredPerSecondPassesItsPercentiles() {
     QCOMPARE(Promtool(dir.filePath(QStringLiteral("soak.prom"))), QString());
     const kyr::RunMetrics metrics = ReadMetrics(dir.filePath(QStringLiteral("soak.prom")));
     QCOMPARE(QString::number(metrics.kinds.at("groom").latency.Count()), match.captured(1));
-    QVERIFY(metrics.kinds.at("groom").latency.Count() > 100);
+    // Open loop: the requests due in the minute were sent, late or not (a
+    // tenth of slack: the loop ends by the clock, after its last whole sweep).
+    QVERIFY2(metrics.kinds.at("groom").latency.Count() >=
+                 static_cast<std::uint64_t>(seconds) * 200 * 9 / 10,
+             qPrintable(match.captured(0)));
     QCOMPARE(metrics.kinds.at("login").latency.Count(), 1u);
     // The end-of-run checks are test cases of the report.
     const QByteArray junit = Read(dir.filePath(QStringLiteral("soak.xml")));
