@@ -8,8 +8,10 @@ namespace {
 
 // Records that may be taken from (non-const): bytes a record holds whole (a
 // request in one piece, an arrival) move out of it instead of being copied.
+// `base` counts the exchanges already handed out by TakeSettled: c.last is an
+// index over every exchange of the segment, out holds those from base on.
 template <typename R, typename C>
-void TakeTx(R& r, C& c, std::vector<Exchange>& out) {
+void TakeTx(R& r, C& c, std::vector<Exchange>& out, std::size_t base) {
     constexpr bool take = !std::is_const_v<R>;
     std::size_t from = 0;
     const auto messages = c.framer.Feed(r.data);
@@ -20,7 +22,7 @@ void TakeTx(R& r, C& c, std::vector<Exchange>& out) {
             if (messages.size() == 1 && c.partial.empty() && m.endInPiece == r.data.size()) {
                 e.request = std::move(r.data);
                 e.requestTUs = r.tUs;
-                c.last = out.size();
+                c.last = base + out.size();
                 out.push_back(std::move(e));
                 return;
             }
@@ -30,25 +32,27 @@ void TakeTx(R& r, C& c, std::vector<Exchange>& out) {
         e.requestTUs = r.tUs;
         c.partial.clear();
         from = m.endInPiece;
-        c.last = out.size();
+        c.last = base + out.size();
         out.push_back(std::move(e));
     }
     c.partial.append(r.data, from, std::string::npos);
 }
 
 template <typename R, typename C>
-void TakeRx(R& r, C& c, std::vector<Exchange>& out) {
-    if (c.last == SIZE_MAX) {
+void TakeRx(R& r, C& c, std::vector<Exchange>& out, std::size_t base) {
+    // An arrival after its connection's exchange was settled (handed out)
+    // starts one of its own, as one before any request does.
+    if (c.last == SIZE_MAX || c.last < base) {
         Exchange e;
         e.conn = r.conn;
         e.requestTUs = r.tUs;
-        c.last = out.size();
+        c.last = base + out.size();
         out.push_back(std::move(e));
     }
     if constexpr (std::is_const_v<R>) {
-        out[c.last].answer.push_back(Arrival{r.data, r.tUs});
+        out[c.last - base].answer.push_back(Arrival{r.data, r.tUs});
     } else {
-        out[c.last].answer.push_back(Arrival{std::move(r.data), r.tUs});
+        out[c.last - base].answer.push_back(Arrival{std::move(r.data), r.tUs});
     }
 }
 
@@ -75,10 +79,31 @@ template <typename R>
 void ExchangeFramer::Take(R& r) {
     lastTUs_ = r.tUs;
     if (r.dir == Direction::Tx) {
-        TakeTx(r, conns_[r.conn], out_);
+        TakeTx(r, conns_[r.conn], out_, base_);
     } else if (r.dir == Direction::Rx) {
-        TakeRx(r, conns_[r.conn], out_);
+        TakeRx(r, conns_[r.conn], out_, base_);
+    } else if (r.event == "closed" || r.event == "closed by peer") {
+        conns_[r.conn].closed = true;
+    } else if (r.event == "connect") {
+        conns_[r.conn].closed = false;  // a number used again: open until its close
     }
+}
+
+std::vector<Exchange> ExchangeFramer::TakeSettled() {
+    std::size_t n = 0;
+    for (; n < out_.size(); ++n) {
+        const auto c = conns_.find(out_[n].conn);
+        const bool settled = c == conns_.end() || c->second.last != base_ + n || c->second.closed;
+        if (!settled) {
+            break;
+        }
+    }
+    std::vector<Exchange> settled(
+        std::make_move_iterator(out_.begin()),
+        std::make_move_iterator(out_.begin() + static_cast<std::ptrdiff_t>(n)));
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(n));
+    base_ += n;
+    return settled;
 }
 
 void ExchangeFramer::Add(const Record& r) {
@@ -102,6 +127,7 @@ std::vector<Exchange> ExchangeFramer::Finish() {
     }
     conns_.clear();
     lastTUs_ = 0;
+    base_ = 0;
     return std::exchange(out_, {});
 }
 

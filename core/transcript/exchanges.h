@@ -50,12 +50,17 @@ class ExchangeFramer {
     void Add(Record&& r);
     // The exchanges so far and the requests cut short; the framer starts afresh.
     std::vector<Exchange> Finish();
+    // The exchanges at the front that nothing later can change (a later
+    // request on their connection, or its close), handed out in order so a
+    // long segment is written as it is read; Finish gives the rest.
+    std::vector<Exchange> TakeSettled();
 
   private:
     struct Connection {
         HttpStreamFramer framer;
         std::string partial;          // bytes of the request being sent
         std::size_t last = SIZE_MAX;  // index of this connection's latest exchange
+        bool closed = false;          // its close was recorded
     };
     template <typename R>
     void Take(R& r);
@@ -63,6 +68,7 @@ class ExchangeFramer {
     std::vector<Exchange> out_;
     std::map<std::uint64_t, Connection> conns_;
     std::int64_t lastTUs_ = 0;
+    std::size_t base_ = 0;  // exchanges handed out by TakeSettled
 };
 
 }  // namespace kyr

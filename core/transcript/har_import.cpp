@@ -3,7 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -11,7 +15,6 @@
 #include "text/text_encoding.h"
 #include "transcript/base64.h"
 #include "transcript/iso_time.h"
-#include "transcript/json_depth.h"
 #include "transcript/password_masker.h"
 #include "transcript/record.h"
 #include "transcript/transcript_line.h"
@@ -174,8 +177,10 @@ struct Device {
     std::map<std::uint64_t, std::int64_t> lastUs;
 };
 
+// `built` counts the request and answer bytes built so far.
 bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& devices,
-                std::vector<std::string>& order, Guesses& g, std::string& error) {
+                std::vector<std::string>& order, Guesses& g, std::size_t& built,
+                std::string& error) {
     const std::string where = "entry " + std::to_string(n) + ": ";
     const auto request = e.find("request");
     const auto response = e.find("response");
@@ -230,6 +235,7 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
             "connection put after it");
         sentUs = last->second;
     }
+    built += tx.size();
     d.records.push_back({sentUs, conn, Direction::Tx, std::move(tx), {}, d.records.size()});
     double sendMs = 0;
     double waitMs = 0;
@@ -264,6 +270,7 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
     std::string rx = Version(*response, g) + " " + std::to_string(status) + " " +
                      StringAt(*response, "statusText") + "\r\n" +
                      HeadFields(*response, content.size(), true, g) + "\r\n" + content;
+    built += rx.size();
     d.records.push_back({answerUs, conn, Direction::Rx, std::move(rx), {}, d.records.size()});
     return true;
 }
@@ -291,97 +298,414 @@ std::string SegmentText(const std::string& device, Device& d, const std::string&
     return text;
 }
 
-// A log written by kyr export: its transcript lines, back as they were.
-bool FromOwnLines(const Json& kyr, HarImportResult& result) {
-    const auto lines = kyr.find("lines");
-    if (lines == kyr.end() || !lines->is_array() || lines->empty()) {
-        result.error = "log._kyr has no lines";
+// Where a value sits in the log, as far as the import cares.
+enum class Role { Root, Log, Entries, Entry, Kyr, KyrLines, Creator, Other };
+
+// What the first reading of the log found.
+struct Survey {
+    bool log = false;
+    bool entries = false;
+    std::size_t entryCount = 0;
+    std::size_t firstNonObject = 0;  // entry number (from 1) of the first one that is no object
+    bool kyr = false;
+    bool linesFound = false;
+    std::size_t lineCount = 0;
+    bool linesBad = false;
+    bool lastLineEnds = true;
+    std::string creatorName;
+    std::string creatorVersion;
+};
+
+// An entry's JSON, built from the parser's events.
+class EntryBuilder {
+  public:
+    void Value(Json v) {
+        if (m_stack.empty()) {
+            m_root = std::move(v);
+        } else if (m_stack.back()->is_array()) {
+            m_stack.back()->push_back(std::move(v));
+        } else {
+            (*m_stack.back())[m_key] = std::move(v);
+        }
+    }
+    void Open(Json container) {
+        Json* at = nullptr;
+        if (m_stack.empty()) {
+            m_root = std::move(container);
+            at = &m_root;
+        } else if (m_stack.back()->is_array()) {
+            m_stack.back()->push_back(std::move(container));
+            at = &m_stack.back()->back();
+        } else {
+            at = &((*m_stack.back())[m_key] = std::move(container));
+        }
+        m_stack.push_back(at);
+    }
+    // True when the entry is whole.
+    bool Close() {
+        m_stack.pop_back();
+        return m_stack.empty();
+    }
+    void Key(std::string key) { m_key = std::move(key); }
+    Json Take() { return std::exchange(m_root, Json()); }
+
+  private:
+    Json m_root;
+    std::vector<Json*> m_stack;
+    std::string m_key;
+};
+
+// The parser's events, read twice: first to survey the log, then to write
+// the transcript: the log's own lines, or the entries rebuilt one at a time.
+class HarEvents : public nlohmann::json_sax<Json> {
+  public:
+    enum class Pass { Survey, OwnLines, Entries };
+
+    HarEvents(Pass pass, Survey& survey, const HarLineSink& sink, std::string& error)
+        : m_pass(pass), m_survey(survey), m_sink(sink), m_error(error) {}
+
+    std::function<bool(Json, std::size_t)> onEntry;  // the Entries pass: false stops
+
+    bool null() override { return Scalar(Json()); }
+    bool boolean(bool v) override { return Scalar(Json(v)); }
+    bool number_integer(number_integer_t v) override { return Scalar(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return Scalar(Json(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return Scalar(Json(v)); }
+    bool binary(binary_t&) override { return Scalar(Json()); }
+    bool string(string_t& v) override {
+        if (m_building) {
+            m_entry.Value(Json(std::move(v)));
+            return true;
+        }
+        const Place p = Here();
+        if (p.parent == Role::KyrLines) {
+            ++m_lineNumber;
+            if (m_pass == Pass::Survey) {
+                ++m_survey.lineCount;
+            } else if (m_pass == Pass::OwnLines) {
+                const bool last = m_lineNumber == m_survey.lineCount;
+                if (!m_sink(v, !last || m_survey.lastLineEnds)) {
+                    m_error = "the transcript cannot be written";
+                    return false;
+                }
+            }
+            Counted(p);
+            return true;
+        }
+        if (p.parent == Role::Creator && m_pass == Pass::Survey && p.key == "name") {
+            m_survey.creatorName = v;
+        } else if (p.parent == Role::Creator && m_pass == Pass::Survey && p.key == "version") {
+            m_survey.creatorVersion = v;
+        }
+        return Scalar(Json(std::move(v)));
+    }
+    bool start_object(std::size_t) override { return Open(true); }
+    bool start_array(std::size_t) override { return Open(false); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& k) override {
+        if (m_building) {
+            m_entry.Key(k);
+        }
+        m_frames.back().key = std::move(k);
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception&) override {
+        if (m_error.empty()) {
+            m_error = position <= 1
+                          ? "not a HAR file: not a JSON object"
+                          : "not a HAR file: broken JSON at byte " + std::to_string(position);
+        }
         return false;
     }
-    std::string text;
-    for (const Json& l : *lines) {
-        if (!l.is_string()) {
-            result.error = "log._kyr.lines holds something that is not a line";
+
+  private:
+    struct Frame {
+        Role role = Role::Other;
+        bool object = false;
+        std::string key;
+        std::size_t count = 0;  // elements of an array so far
+    };
+    struct Place {
+        Role role = Role::Other;    // of a container opened here
+        Role parent = Role::Other;  // of the container it is in
+        std::string key;            // its key, in an object
+        std::size_t index = 0;      // its number from 1, in an array
+    };
+
+    Place Here() const {
+        if (m_frames.empty()) {
+            return Place{Role::Root, Role::Other, {}, 0};
+        }
+        const Frame& f = m_frames.back();
+        Place p{Role::Other, f.role, f.object ? f.key : std::string(), f.count + 1};
+        return p;
+    }
+    void Counted(const Place&) {  // the value at `Place` is read
+        if (!m_frames.empty() && !m_frames.back().object) {
+            ++m_frames.back().count;
+        }
+    }
+    bool NotAnObject() {
+        m_error = "not a HAR file: not a JSON object";
+        return false;
+    }
+
+    bool Scalar(Json v) {
+        if (m_building) {
+            m_entry.Value(std::move(v));
+            return true;
+        }
+        const Place p = Here();
+        if (p.role == Role::Root) {
+            return NotAnObject();
+        }
+        if (p.parent == Role::KyrLines) {
+            m_survey.linesBad = true;
+        } else if (p.parent == Role::Kyr && p.key == "lastLineEnds" && v.is_boolean() &&
+                   m_pass == Pass::Survey) {
+            m_survey.lastLineEnds = v.get<bool>();
+        } else if (p.parent == Role::Entries && m_pass == Pass::Survey) {
+            ++m_survey.entryCount;
+            if (m_survey.firstNonObject == 0) {
+                m_survey.firstNonObject = p.index;
+            }
+        }
+        Counted(p);
+        return true;
+    }
+
+    Role RoleOf(const Place& p, bool object) const {
+        if (p.role == Role::Root) {
+            return Role::Root;
+        }
+        if (p.parent == Role::Root && p.key == "log" && object) {
+            return Role::Log;
+        }
+        if (p.parent == Role::Log && p.key == "entries" && !object) {
+            return Role::Entries;
+        }
+        if (p.parent == Role::Log && p.key == "_kyr" && object) {
+            return Role::Kyr;
+        }
+        if (p.parent == Role::Log && p.key == "creator" && object) {
+            return Role::Creator;
+        }
+        if (p.parent == Role::Kyr && p.key == "lines" && !object) {
+            return Role::KyrLines;
+        }
+        if (p.parent == Role::Entries && object) {
+            return Role::Entry;
+        }
+        return Role::Other;
+    }
+
+    bool Open(bool object) {
+        if (m_frames.size() >= static_cast<std::size_t>(kMaxDepth)) {
+            m_error = "not a HAR file: nested more than 64 levels deep";
             return false;
         }
-        text += l.get<std::string>();
-        text += '\n';
+        if (m_building) {
+            m_entry.Open(object ? Json::object() : Json::array());
+            m_frames.push_back(Frame{Role::Other, object, {}, 0});
+            return true;
+        }
+        const Place p = Here();
+        if (p.role == Role::Root && !object) {
+            return NotAnObject();
+        }
+        const Role role = RoleOf(p, object);
+        if (m_pass == Pass::Survey) {
+            m_survey.log = m_survey.log || role == Role::Log;
+            m_survey.entries = m_survey.entries || role == Role::Entries;
+            m_survey.kyr = m_survey.kyr || role == Role::Kyr;
+            m_survey.linesFound = m_survey.linesFound || role == Role::KyrLines;
+            if (p.parent == Role::Entries) {
+                ++m_survey.entryCount;
+                if (!object && m_survey.firstNonObject == 0) {
+                    m_survey.firstNonObject = p.index;
+                }
+            }
+            if (p.parent == Role::KyrLines) {
+                m_survey.linesBad = true;
+            }
+        }
+        Counted(p);
+        m_frames.push_back(Frame{role, object, {}, 0});
+        if (role == Role::Entry && m_pass == Pass::Entries) {
+            m_building = true;
+            m_entryNumber = p.index;
+            m_entry.Open(Json::object());
+        }
+        return true;
     }
-    const auto ends = kyr.find("lastLineEnds");
-    if (ends != kyr.end() && ends->is_boolean() && !ends->get<bool>()) {
-        text.pop_back();
+
+    bool Close() {
+        m_frames.pop_back();
+        if (m_building && m_entry.Close()) {
+            m_building = false;
+            return onEntry(m_entry.Take(), m_entryNumber);
+        }
+        return true;
     }
-    const TranscriptReadResult read = ParseTranscriptText(text, "log._kyr.lines");
-    if (!read.ok) {
-        result.error = read.error.Text();
+
+    Pass m_pass;
+    Survey& m_survey;
+    const HarLineSink& m_sink;
+    std::string& m_error;
+    std::vector<Frame> m_frames;
+    std::size_t m_lineNumber = 0;
+    bool m_building = false;
+    std::size_t m_entryNumber = 0;
+    EntryBuilder m_entry;
+};
+
+// One reading of the HAR: a file from its start, or the text.
+bool ReadEvents(const HarSource& source, HarEvents& events, std::string& error) {
+    if (source.path.empty()) {
+        std::string_view text = source.text;
+        if (text.substr(0, 3) == "\xef\xbb\xbf") {
+            text.remove_prefix(3);
+        }
+        return Json::sax_parse(text.begin(), text.end(), &events) && error.empty();
+    }
+    std::ifstream in;
+    std::vector<char> buffer(std::size_t{1} << 20);
+    in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    in.open(source.path, std::ios::binary);
+    if (!in) {
+        error = "cannot be read: " + std::string(std::strerror(errno));
         return false;
     }
-    result.transcript = std::move(text);
-    result.exact = true;
-    result.segments = read.transcript.segments.size();
-    return true;
+    char bom[3] = {};
+    if (!in.read(bom, 3) || std::string_view(bom, 3) != "\xef\xbb\xbf") {
+        in.clear();
+        in.seekg(0);
+    }
+    const bool parsed = Json::sax_parse(in, &events) && error.empty();
+    if (in.bad() && error.empty()) {
+        error = "read failed: " + std::string(std::strerror(errno));
+        return false;
+    }
+    return parsed;
 }
 
 }  // namespace
 
-HarImportResult TranscriptOfHar(std::string_view har, std::string_view tool) {
+HarImportResult ImportHar(const HarSource& source, std::string_view tool, const HarLineSink& sink,
+                          std::size_t maxRebuiltBytes) {
     HarImportResult result;
-    if (!JsonNestingWithin(har, kMaxDepth)) {
-        result.error = "not a HAR file: nested more than 64 levels deep";
-        return result;
+    Survey survey;
+    {
+        HarEvents events(HarEvents::Pass::Survey, survey, sink, result.error);
+        if (!ReadEvents(source, events, result.error)) {
+            if (result.error.empty()) {
+                result.error = "not a HAR file: not a JSON object";
+            }
+            return result;
+        }
     }
-    const Json j = Json::parse(har.begin(), har.end(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        result.error = "not a HAR file: not a JSON object";
-        return result;
-    }
-    const auto log = j.find("log");
-    const auto entries = log == j.end() || !log->is_object() ? log : log->find("entries");
-    if (log == j.end() || !log->is_object() || entries == log->end() || !entries->is_array()) {
+    if (!survey.log || !survey.entries) {
         result.error = "not a HAR file: no log.entries";
         return result;
     }
-    result.entries = entries->size();
-    if (const auto kyr = log->find("_kyr"); kyr != log->end() && kyr->is_object()) {
-        result.ok = FromOwnLines(*kyr, result);
-        return result;
-    }
-    std::string creator = "another tool";
-    if (const auto c = log->find("creator"); c != log->end() && c->is_object()) {
-        creator = StringAt(*c, "name") + " " + StringAt(*c, "version");
-    }
-    std::vector<const Json*> sorted;
-    for (const Json& e : *entries) {
-        if (!e.is_object()) {
-            result.error = "entry " + std::to_string(sorted.size() + 1) + ": not an object";
+    result.entries = survey.entryCount;
+    if (survey.kyr) {
+        if (!survey.linesFound || survey.lineCount == 0) {
+            result.error = "log._kyr has no lines";
             return result;
         }
-        sorted.push_back(&e);
+        if (survey.linesBad) {
+            result.error = "log._kyr.lines holds something that is not a line";
+            return result;
+        }
+        HarEvents events(HarEvents::Pass::OwnLines, survey, sink, result.error);
+        result.ok = ReadEvents(source, events, result.error);
+        result.exact = result.ok;
+        return result;
+    }
+    if (survey.firstNonObject != 0) {
+        result.error = "entry " + std::to_string(survey.firstNonObject) + ": not an object";
+        return result;
     }
     std::map<std::string, Device> devices;
     std::vector<std::string> order;
     Guesses g;
-    for (std::size_t n = 0; n < sorted.size(); ++n) {
-        if (!BuildEntry(*sorted[n], n + 1, devices, order, g, result.error)) {
-            return result;
+    std::size_t bytes = 0;
+    HarEvents events(HarEvents::Pass::Entries, survey, sink, result.error);
+    events.onEntry = [&](Json entry, std::size_t n) {
+        if (!BuildEntry(entry, n, devices, order, g, bytes, result.error)) {
+            return false;
         }
+        if (bytes > maxRebuiltBytes) {
+            // Its records are sorted by time per device before they are written.
+            result.error = "entry " + std::to_string(n) +
+                           ": a HAR from another tool is rebuilt in memory, and its "
+                           "requests and answers pass " +
+                           std::to_string(maxRebuiltBytes >> 20) + " MiB";
+            return false;
+        }
+        return true;
+    };
+    if (!ReadEvents(source, events, result.error)) {
+        if (result.error.empty()) {
+            result.error = "not a HAR file: not a JSON object";
+        }
+        return result;
     }
     if (order.empty()) {
         result.error = "the HAR has no entries";
         return result;
     }
+    const std::string creator = survey.creatorName.empty() && survey.creatorVersion.empty()
+                                    ? std::string("another tool")
+                                    : survey.creatorName + " " + survey.creatorVersion;
     const std::string header = std::string(tool) + " from a HAR by " + creator;
     for (const std::string& device : order) {
-        result.transcript +=
+        const std::string text =
             SegmentText(device, devices[device], IsValidUtf8(header) ? header : std::string(tool));
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const std::size_t nl = rest.find('\n');
+            const std::string_view line = rest.substr(0, nl);
+            if (!sink(line, nl != std::string_view::npos)) {
+                result.error = "the transcript cannot be written";
+                return result;
+            }
+            rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+        }
     }
     result.segments = order.size();
     result.guesses.assign(g.lines.begin(), g.lines.end());
-    const TranscriptReadResult check = ParseTranscriptText(result.transcript, "import");
-    result.ok = check.ok;
-    if (!check.ok) {
-        result.error = "the transcript made from the HAR does not read back: " + check.error.Text();
+    result.ok = true;
+    return result;
+}
+
+HarImportResult TranscriptOfHar(std::string_view har, std::string_view tool) {
+    std::string text;
+    const HarLineSink sink = [&text](std::string_view line, bool ended) {
+        text.append(line);
+        if (ended) {
+            text += '\n';
+        }
+        return true;
+    };
+    HarImportResult result = ImportHar(HarSource{har, {}}, tool, sink, kMostRebuiltBytes);
+    if (!result.ok) {
+        return result;
     }
+    const TranscriptReadResult read =
+        ParseTranscriptText(text, result.exact ? "log._kyr.lines" : "import");
+    if (!read.ok) {
+        result.ok = false;
+        result.error = result.exact ? read.error.Text()
+                                    : "the transcript made from the HAR does not read back: " +
+                                          read.error.Text();
+        return result;
+    }
+    result.segments = read.transcript.segments.size();
+    result.transcript = std::move(text);
     return result;
 }
 

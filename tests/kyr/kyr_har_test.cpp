@@ -236,7 +236,16 @@ void KyrHarTest::badHarFilesAreRefusedWithThePlace_data() {
     QTest::addColumn<QByteArray>("har");
     QTest::addColumn<QString>("error");
     QTest::newRow("broken JSON") << QByteArray("{\"log\": [")
-                                 << QStringLiteral("not a HAR file: not a JSON object");
+                                 << QStringLiteral("not a HAR file: broken JSON at byte 10");
+    QTest::newRow("broken inside an entry")
+        << QByteArray("{\"log\":{\"entries\":[{\"request\":{\"url\" \"x\"}}]}}")
+        << QStringLiteral("not a HAR file: broken JSON at byte 40");
+    QTest::newRow("an entry that is no object")
+        << QByteArray("{\"log\":{\"entries\":[{\"startedDateTime\":\"x\"},7]}}")
+        << QStringLiteral("entry 2: not an object");
+    QTest::newRow("kyr lines that are no lines")
+        << QByteArray("{\"log\":{\"entries\":[],\"_kyr\":{\"lines\":[\"a\",{}]}}}")
+        << QStringLiteral("log._kyr.lines holds something that is not a line");
     QTest::newRow("no entries") << QByteArray("{\"log\":{}}")
                                 << QStringLiteral("not a HAR file: no log.entries");
     QTest::newRow("deep") << (QByteArray("{\"a\":") + QByteArray(100000, '['))
