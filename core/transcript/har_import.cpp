@@ -389,7 +389,7 @@ class HarEvents : public nlohmann::json_sax<Json> {
                     return false;
                 }
             }
-            Counted(p);
+            Counted();
             return true;
         }
         if (p.parent == Role::Creator && m_pass == Pass::Survey && p.key == "name") {
@@ -442,7 +442,8 @@ class HarEvents : public nlohmann::json_sax<Json> {
         Place p{Role::Other, f.role, f.object ? f.key : std::string(), f.count + 1};
         return p;
     }
-    void Counted(const Place&) {  // the value at `Place` is read
+    // One more value read in the array (if it is one) being read.
+    void Counted() {
         if (!m_frames.empty() && !m_frames.back().object) {
             ++m_frames.back().count;
         }
@@ -472,7 +473,7 @@ class HarEvents : public nlohmann::json_sax<Json> {
                 m_survey.firstNonObject = p.index;
             }
         }
-        Counted(p);
+        Counted();
         return true;
     }
 
@@ -531,7 +532,7 @@ class HarEvents : public nlohmann::json_sax<Json> {
                 m_survey.linesBad = true;
             }
         }
-        Counted(p);
+        Counted();
         m_frames.push_back(Frame{role, object, {}, 0});
         if (role == Role::Entry && m_pass == Pass::Entries) {
             m_building = true;

@@ -25,14 +25,13 @@ std::string Request(int n) {
 
 std::string Answer(int n) {
     const std::string body = "<response id=\"G" + std::to_string(n) + "\" status=\"ok\"/>";
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-           body;
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-Record Rec(std::uint64_t seq, std::int64_t tUs, std::uint64_t conn, Direction dir,
-           std::string data, std::string event = {}) {
-    return Record{seq, tUs, "2026-03-05T09:07:03.123Z", conn, dir, std::move(data),
-                  std::move(event)};
+Record Rec(std::uint64_t seq, std::int64_t tUs, std::uint64_t conn, Direction dir, std::string data,
+           std::string event = {}) {
+    return Record{
+        seq, tUs, "2026-03-05T09:07:03.123Z", conn, dir, std::move(data), std::move(event)};
 }
 
 // Connection 1 asks twice, the second answer in two pieces; connection 2
@@ -141,13 +140,13 @@ TEST(HarStream, AFileIsImportedLineByLineAsTheTextIs) {
     const std::string path = WriteTemp("har_stream_import.har", "\xef\xbb\xbf" + har);
     std::string back;
     std::size_t lines = 0;
-    const HarImportResult r = ImportHar(HarSource{{}, path}, "t",
-                                        [&](std::string_view line, bool ended) {
-                                            back.append(line);
-                                            back += ended ? "\n" : "";
-                                            ++lines;
-                                            return true;
-                                        });
+    const HarImportResult r =
+        ImportHar(HarSource{{}, path}, "t", [&](std::string_view line, bool ended) {
+            back.append(line);
+            back += ended ? "\n" : "";
+            ++lines;
+            return true;
+        });
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_TRUE(r.exact);
     EXPECT_EQ(r.entries, 2000u);
