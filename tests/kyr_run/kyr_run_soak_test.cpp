@@ -618,10 +618,13 @@ void KyrRunSoakTest::deviceVariablesWorkInEveryStepArgument() {
             QVERIFY(Write(dir.filePath(QStringLiteral("rows.csv")), c.csv));
             arguments << QStringLiteral("--data") << QStringLiteral("rows.csv");
         }
-        const Finished bad = Kyr(dir.path(), arguments);
-        QCOMPARE(bad.exitCode, 2);
-        QVERIFY2(bad.err.contains(QString::fromLatin1(c.error)), qPrintable(bad.err));
-        QVERIFY2(!bad.out.contains(QStringLiteral("line 1: login")), "a step ran");
+        // --check reads each device's lines too.
+        for (const QStringList& more : {QStringList(), QStringList{QStringLiteral("--check")}}) {
+            const Finished bad = Kyr(dir.path(), arguments + more);
+            QCOMPARE(bad.exitCode, 2);
+            QVERIFY2(bad.err.contains(QString::fromLatin1(c.error)), qPrintable(bad.err));
+            QVERIFY2(!bad.out.contains(QStringLiteral("line 1: login")), "a step ran");
+        }
     }
 }
 
