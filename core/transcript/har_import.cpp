@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -161,11 +162,46 @@ std::optional<Url> ParseUrl(const std::string& url) {
     return Url{authority, pathAt == std::string::npos ? "/" : url.substr(pathAt)};
 }
 
+// The bytes of the rebuilt requests and answers, in a file of their own until
+// the records are in time order: memory holds only where each one is.
+class Spool {
+  public:
+    Spool() : m_file(std::tmpfile()) {}
+    ~Spool() {
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+        }
+    }
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    // Where `bytes` went; false when the file cannot hold them.
+    bool Put(const std::string& bytes, std::uint64_t& at) {
+        at = m_size;
+        if (m_file == nullptr || std::fseek(m_file, 0, SEEK_END) != 0 ||
+            std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+            return false;
+        }
+        m_size += bytes.size();
+        return true;
+    }
+    bool Get(std::uint64_t at, std::size_t size, std::string& bytes) {
+        bytes.resize(size);
+        return m_file != nullptr && std::fseek(m_file, static_cast<long>(at), SEEK_SET) == 0 &&
+               std::fread(bytes.data(), 1, size, m_file) == size;
+    }
+
+  private:
+    std::FILE* m_file;
+    std::uint64_t m_size = 0;
+};
+
 struct Built {
     std::int64_t us = 0;
     std::uint64_t conn = 0;
     Direction dir = Direction::Event;
-    std::string data;
+    std::uint64_t at = 0;  // tx, rx: the bytes in the spool
+    std::size_t size = 0;
     std::string event;
     std::size_t order = 0;
 };
@@ -177,10 +213,8 @@ struct Device {
     std::map<std::uint64_t, std::int64_t> lastUs;
 };
 
-// `built` counts the request and answer bytes built so far.
 bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& devices,
-                std::vector<std::string>& order, Guesses& g, std::size_t& built,
-                std::string& error) {
+                std::vector<std::string>& order, Guesses& g, Spool& spool, std::string& error) {
     const std::string where = "entry " + std::to_string(n) + ": ";
     const auto request = e.find("request");
     const auto response = e.find("response");
@@ -214,6 +248,9 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
         order.push_back(url->device);
         d.firstUs = *started;
     }
+    // A HAR need not list its entries in time order: the segment starts at
+    // the earliest, so no record's t_us is below zero.
+    d.firstUs = std::min(d.firstUs, *started);
     std::string connName = StringAt(e, "connection");
     if (connName.empty()) {
         g.Note("entries without \"connection\" taken as one connection per device");
@@ -222,8 +259,8 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
     const std::uint64_t conn = c->second;
     const std::size_t base = d.records.size();
     if (newConn) {
-        d.records.push_back({*started, conn, Direction::Event, {}, "connect", base});
-        d.records.push_back({*started, conn, Direction::Event, {}, "connected", base + 1});
+        d.records.push_back({*started, conn, Direction::Event, 0, 0, "connect", base});
+        d.records.push_back({*started, conn, Direction::Event, 0, 0, "connected", base + 1});
     }
     // HAR times are often whole milliseconds: a request that seems to start
     // before the answer to the one before it on its connection is put after
@@ -235,8 +272,12 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
             "connection put after it");
         sentUs = last->second;
     }
-    built += tx.size();
-    d.records.push_back({sentUs, conn, Direction::Tx, std::move(tx), {}, d.records.size()});
+    std::uint64_t txAt = 0;
+    if (!spool.Put(tx, txAt)) {
+        error = where + "the rebuilt request cannot be written to a temporary file";
+        return false;
+    }
+    d.records.push_back({sentUs, conn, Direction::Tx, txAt, tx.size(), {}, d.records.size()});
     double sendMs = 0;
     double waitMs = 0;
     double receiveMs = 0;
@@ -270,32 +311,49 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
     std::string rx = Version(*response, g) + " " + std::to_string(status) + " " +
                      StringAt(*response, "statusText") + "\r\n" +
                      HeadFields(*response, content.size(), true, g) + "\r\n" + content;
-    built += rx.size();
-    d.records.push_back({answerUs, conn, Direction::Rx, std::move(rx), {}, d.records.size()});
+    std::uint64_t rxAt = 0;
+    if (!spool.Put(rx, rxAt)) {
+        error = where + "the rebuilt answer cannot be written to a temporary file";
+        return false;
+    }
+    d.records.push_back({answerUs, conn, Direction::Rx, rxAt, rx.size(), {}, d.records.size()});
     return true;
 }
 
-std::string SegmentText(const std::string& device, Device& d, const std::string& tool) {
+// One device's segment, line by line; false when the sink or the spool fails.
+bool WriteSegment(const std::string& device, Device& d, const std::string& tool, Spool& spool,
+                  const HarLineSink& sink) {
     for (const auto& [conn, last] : d.lastUs) {
-        d.records.push_back({last, conn, Direction::Event, {}, "closed", d.records.size()});
+        d.records.push_back({last, conn, Direction::Event, 0, 0, "closed", d.records.size()});
     }
     std::stable_sort(d.records.begin(), d.records.end(),
                      [](const Built& a, const Built& b) { return a.us < b.us; });
     const TranscriptHeader h{1, IsoUtcMs(d.firstUs / 1000), tool, device};
-    std::string text = HeaderLine(h);
+    const auto put = [&sink](const std::string& line) {  // a line with its end
+        return sink(std::string_view(line).substr(0, line.size() - 1), true);
+    };
+    if (!put(HeaderLine(h))) {
+        return false;
+    }
     std::uint64_t seq = 0;
+    Record r;
     for (const Built& b : d.records) {
-        Record r;
         r.seq = ++seq;
         r.tUs = b.us - d.firstUs;
         r.time = IsoUtcMs(b.us / 1000);
         r.conn = b.conn;
         r.dir = b.dir;
-        r.data = b.data;
         r.event = b.event;
-        text += RecordLine(r);
+        r.data.clear();
+        if (b.dir != Direction::Event && !spool.Get(b.at, b.size, r.data)) {
+            return false;
+        }
+        if (!put(RecordLine(r))) {
+            return false;
+        }
     }
-    return text;
+    d.records = {};
+    return true;
 }
 
 // Where a value sits in the log, as far as the import cares.
@@ -594,8 +652,7 @@ bool ReadEvents(const HarSource& source, HarEvents& events, std::string& error) 
 
 }  // namespace
 
-HarImportResult ImportHar(const HarSource& source, std::string_view tool, const HarLineSink& sink,
-                          std::size_t maxRebuiltBytes) {
+HarImportResult ImportHar(const HarSource& source, std::string_view tool, const HarLineSink& sink) {
     HarImportResult result;
     Survey survey;
     {
@@ -633,21 +690,10 @@ HarImportResult ImportHar(const HarSource& source, std::string_view tool, const 
     std::map<std::string, Device> devices;
     std::vector<std::string> order;
     Guesses g;
-    std::size_t bytes = 0;
+    Spool spool;
     HarEvents events(HarEvents::Pass::Entries, survey, sink, result.error);
     events.onEntry = [&](Json entry, std::size_t n) {
-        if (!BuildEntry(entry, n, devices, order, g, bytes, result.error)) {
-            return false;
-        }
-        if (bytes > maxRebuiltBytes) {
-            // Its records are sorted by time per device before they are written.
-            result.error = "entry " + std::to_string(n) +
-                           ": a HAR from another tool is rebuilt in memory, and its "
-                           "requests and answers pass " +
-                           std::to_string(maxRebuiltBytes >> 20) + " MiB";
-            return false;
-        }
-        return true;
+        return BuildEntry(entry, n, devices, order, g, spool, result.error);
     };
     if (!ReadEvents(source, events, result.error)) {
         if (result.error.empty()) {
@@ -664,17 +710,10 @@ HarImportResult ImportHar(const HarSource& source, std::string_view tool, const 
                                     : survey.creatorName + " " + survey.creatorVersion;
     const std::string header = std::string(tool) + " from a HAR by " + creator;
     for (const std::string& device : order) {
-        const std::string text =
-            SegmentText(device, devices[device], IsValidUtf8(header) ? header : std::string(tool));
-        std::string_view rest = text;
-        while (!rest.empty()) {
-            const std::size_t nl = rest.find('\n');
-            const std::string_view line = rest.substr(0, nl);
-            if (!sink(line, nl != std::string_view::npos)) {
-                result.error = "the transcript cannot be written";
-                return result;
-            }
-            rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+        if (!WriteSegment(device, devices[device], IsValidUtf8(header) ? header : std::string(tool),
+                          spool, sink)) {
+            result.error = "the transcript cannot be written";
+            return result;
         }
     }
     result.segments = order.size();
@@ -692,7 +731,7 @@ HarImportResult TranscriptOfHar(std::string_view har, std::string_view tool) {
         }
         return true;
     };
-    HarImportResult result = ImportHar(HarSource{har, {}}, tool, sink, kMostRebuiltBytes);
+    HarImportResult result = ImportHar(HarSource{har, {}}, tool, sink);
     if (!result.ok) {
         return result;
     }

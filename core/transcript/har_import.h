@@ -36,17 +36,14 @@ struct HarSource {
 // whether it had one); false when it cannot be written.
 using HarLineSink = std::function<bool(std::string_view line, bool ended)>;
 
-// A log written by another tool is rebuilt in memory (its records are put in
-// time order per device): at most this many bytes of requests and answers.
-inline constexpr std::size_t kMostRebuiltBytes = std::size_t{512} << 20;
-
 // TranscriptOfHar for a HAR of any size, read twice with a streaming parser
 // (first what the log holds, then its lines or its entries one at a time):
-// a kyr export log takes memory bounded by its longest line, another tool's
-// by its largest entry plus the requests and answers rebuilt (at most
-// maxRebuiltBytes). The lines go to `sink` unchecked: the caller reads them
-// back (TranscriptStream) before it keeps them; result.transcript stays empty.
-HarImportResult ImportHar(const HarSource& source, std::string_view tool, const HarLineSink& sink,
-                          std::size_t maxRebuiltBytes = kMostRebuiltBytes);
+// a kyr export log takes memory bounded by its longest line; another tool's
+// log by its largest entry and a few dozen bytes a record, the rebuilt
+// requests and answers waiting in a temporary file until each device's
+// records are in time order. The lines go to `sink` unchecked: the caller
+// reads them back (TranscriptStream) before it keeps them; result.transcript
+// stays empty.
+HarImportResult ImportHar(const HarSource& source, std::string_view tool, const HarLineSink& sink);
 
 }  // namespace kyr

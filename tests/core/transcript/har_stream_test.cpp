@@ -13,6 +13,7 @@
 #include "transcript/har_export.h"
 #include "transcript/har_import.h"
 #include "transcript/transcript_line.h"
+#include "transcript/transcript_reader.h"
 
 namespace kyr {
 namespace {
@@ -159,24 +160,51 @@ TEST(HarStream, AFileIsImportedLineByLineAsTheTextIs) {
     std::remove(path.c_str());
 }
 
-TEST(HarStream, AnotherToolsHarOverTheRebuildLimitIsRefusedAtItsEntry) {
-    std::string har = "{\"log\":{\"entries\":[";
-    for (int n = 1; n <= 3; ++n) {
-        har += std::string(n == 1 ? "" : ",") +
-               "{\"startedDateTime\":\"2026-03-05T09:07:03Z\",\"request\":{\"url\":\"http://h/x\","
-               "\"postData\":{\"text\":\"" +
-               std::string(400, 'a') + "\"}}}";
+// Two devices; on the first, two connections whose entries overlap in time:
+// the records come out per device, in time order, however the HAR listed them.
+TEST(HarStream, AnotherToolsHarIsRebuiltInTimeOrderFromAFile) {
+    const auto entry = [](const char* url, const char* started, const char* conn, int n) {
+        return std::string("{\"startedDateTime\":\"") + started + "\",\"connection\":\"" + conn +
+               "\",\"request\":{\"method\":\"POST\",\"url\":\"" + url +
+               "\",\"httpVersion\":\"HTTP/1.1\",\"headers\":[],\"postData\":{\"text\":\"<r n=\\\"" +
+               std::to_string(n) +
+               "\\\"/>\"}},\"response\":{\"status\":200,\"statusText\":\"OK\","
+               "\"httpVersion\":\"HTTP/1.1\",\"headers\":[],\"content\":{\"text\":\"ok" +
+               std::to_string(n) + "\"}},\"timings\":{\"send\":0,\"wait\":100,\"receive\":0}}";
+    };
+    const std::string har =
+        "{\"log\":{\"creator\":{\"name\":\"browser\",\"version\":\"9\"},"
+        "\"entries\":[" +
+        entry("http://a:80/xmlrq", "2026-03-05T09:07:03.050Z", "c1", 1) + "," +
+        entry("http://b:80/xmlrq", "2026-03-05T09:07:03.000Z", "c9", 2) + "," +
+        entry("http://a:80/xmlrq", "2026-03-05T09:07:03.000Z", "c2", 3) + "]}}";
+    const std::string path = WriteTemp("har_stream_foreign.har", har);
+    std::string fromFile;
+    const HarImportResult r =
+        ImportHar(HarSource{{}, path}, "t", [&](std::string_view line, bool ended) {
+            fromFile.append(line);
+            fromFile += ended ? "\n" : "";
+            return true;
+        });
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_FALSE(r.exact);
+    EXPECT_EQ(r.segments, 2u);
+    const HarImportResult inMemory = TranscriptOfHar(har, "t");
+    ASSERT_TRUE(inMemory.ok) << inMemory.error;
+    EXPECT_EQ(fromFile, inMemory.transcript);
+    const TranscriptReadResult read = ParseTranscriptText(fromFile, "foreign");
+    ASSERT_TRUE(read.ok) << read.error.Text();
+    ASSERT_EQ(read.transcript.segments.size(), 2u);
+    EXPECT_EQ(read.transcript.segments[0].header.device, "a:80");
+    // Device a: entry 3 (conn 2, at .000) is sent before entry 1 (conn 1, at .050).
+    std::vector<std::string> sent;
+    for (const Record& rec : read.transcript.segments[0].records) {
+        if (rec.dir == Direction::Tx) {
+            sent.push_back(rec.data.substr(rec.data.find("<r")));
+        }
     }
-    har += "]}}";
-    const HarImportResult r = ImportHar(
-        HarSource{har, {}}, "t", [](std::string_view, bool) { return true; }, 1000);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error.rfind("entry 3: a HAR from another tool is rebuilt in memory", 0), 0u)
-        << r.error;
-    const HarImportResult fits = ImportHar(
-        HarSource{har, {}}, "t", [](std::string_view, bool) { return true; }, 1 << 20);
-    EXPECT_TRUE(fits.ok) << fits.error;
-    EXPECT_FALSE(fits.exact);
+    EXPECT_EQ(sent, (std::vector<std::string>{"<r n=\"3\"/>", "<r n=\"1\"/>"}));
+    std::remove(path.c_str());
 }
 
 }  // namespace
