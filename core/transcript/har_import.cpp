@@ -30,6 +30,9 @@ using Json = nlohmann::json;
 // before the parser's recursion meets it.
 constexpr int kMaxDepth = 64;
 
+// The longest an entry's timings may say its answer took: a day.
+constexpr double kMostAnswerMs = 24.0 * 3600 * 1000;
+
 // Days since 1970-01-01 of a civil date (Howard Hinnant's algorithm).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2 ? 1 : 0;
@@ -289,8 +292,13 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
         g.Note("entries without timings answered at startedDateTime plus their time");
         waitMs = std::max(0.0, NumberAt(e, "time"));
     }
-    const std::int64_t answerUs =
-        sentUs + static_cast<std::int64_t>((sendMs + waitMs + receiveMs) * 1000.0);
+    // A day is more than any answer takes; beyond it the sum could overflow.
+    const double tookMs = sendMs + waitMs + receiveMs;
+    if (!(tookMs <= kMostAnswerMs)) {
+        error = where + "the timings add up to more than a day";
+        return false;
+    }
+    const std::int64_t answerUs = sentUs + static_cast<std::int64_t>(tookMs * 1000.0);
     d.lastUs[conn] = std::max(d.lastUs[conn], answerUs);
     if (response == e.end() || !response->is_object() || NumberAt(*response, "status") <= 0) {
         return true;  // no answer
@@ -306,6 +314,10 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
             }
             content = *bytes;
         }
+    }
+    if (NumberAt(*response, "status") > 999) {
+        error = where + "response.status is not an HTTP status (100 to 999)";
+        return false;
     }
     const auto status = static_cast<long long>(NumberAt(*response, "status"));
     std::string rx = Version(*response, g) + " " + std::to_string(status) + " " +

@@ -265,6 +265,16 @@ void KyrHarTest::badHarFilesAreRefusedWithThePlace_data() {
                "\"request\":{\"url\":\"http://h/x\"},\"response\":{\"status\":200,"
                "\"content\":{\"text\":\"@@\",\"encoding\":\"base64\"}}}]}}")
         << QStringLiteral("entry 1: response.content.text is not base64");
+    QTest::newRow("a status past any integer")
+        << QByteArray(
+               "{\"log\":{\"entries\":[{\"startedDateTime\":\"2026-03-05T09:07:03Z\","
+               "\"request\":{\"url\":\"http://h/x\"},\"response\":{\"status\":2e68}}]}}")
+        << QStringLiteral("entry 1: response.status is not an HTTP status (100 to 999)");
+    QTest::newRow("timings past any integer")
+        << QByteArray(
+               "{\"log\":{\"entries\":[{\"startedDateTime\":\"2026-03-05T09:07:03Z\","
+               "\"request\":{\"url\":\"http://h/x\"},\"timings\":{\"wait\":1e300}}]}}")
+        << QStringLiteral("entry 1: the timings add up to more than a day");
 }
 
 void KyrHarTest::badHarFilesAreRefusedWithThePlace() {
