@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "console/accessible_values.h"
 #include "console/device_socket.h"
 #include "console/message_box.h"
 #include "console/qt_text.h"
@@ -45,7 +46,7 @@ void DeviceLink::OnStatusTick() {
             m_socket.Close();
         }
     }
-    m_status.statusText->setText(status ? ToQString(status->text) : QString());
+    ShowLinkStatus(m_status.statusText, status ? ToQString(status->text) : QString());
     m_status.connectButton->setEnabled(!m_connected);
     m_status.closeButton->setEnabled(m_connected);
 }

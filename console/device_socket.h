@@ -3,16 +3,22 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QTcpSocket>
 #include <QTimer>
 #include <chrono>
+#include <memory>
+#include <vector>
+
+#include "console/host_lookup.h"
+
+class QSocketNotifier;
 
 namespace kyr {
 
 // The console's one TCP client socket. It offers what the console needs of a
 // socket control (Close, the remote host and port, Connect, State, SendData,
-// GetData, and the DataArrival and Error events) on top of QTcpSocket, and
-// reports its progress as the ten state codes the status poll shows.
+// GetData, and the DataArrival and Error events) and reports its progress as
+// the ten state codes the status poll shows. A plain non-blocking socket
+// watched by the event loop: the console needs no network library to start.
 class DeviceSocket : public QObject {
     Q_OBJECT
   public:
@@ -35,6 +41,7 @@ class DeviceSocket : public QObject {
     static constexpr std::chrono::milliseconds kConnectTimeout{20000};
 
     explicit DeviceSocket(QObject* parent = nullptr);
+    ~DeviceSocket() override;
 
     // For tests, which cannot wait 20 s: from the next Connect on.
     void SetConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
@@ -64,14 +71,30 @@ class DeviceSocket : public QObject {
     void LinkEvent(const QString& what);  // connect, connected, closed by peer, closed
 
   private:
-    void OnReadyRead();
-    void OnSocketError(QAbstractSocket::SocketError error);
-    void OnDisconnected();
+    enum class Phase { kIdle, kResolving, kConnecting, kConnected };
+
+    void OnLookedUp(std::vector<SocketAddress> addresses);
+    void ConnectToNextAddress();
+    void OnWritable();
+    void OnConnectFinished();
+    void OnReadable();
+    void OnPeerClosed();
+    void Flush();
+    void DropSocket();
     void Fail(int number, const QString& description);
     void OnConnectTimeout();
     void DeliverArrivals();
 
-    QTcpSocket m_socket;
+    int m_fd = -1;
+    Phase m_phase = Phase::kIdle;
+    QSocketNotifier* m_readNotifier = nullptr;  // children: deleted with the socket at the latest
+    QSocketNotifier* m_writeNotifier = nullptr;
+    std::unique_ptr<HostLookup> m_lookup;
+    std::vector<SocketAddress> m_addresses;  // still to try, in order
+    int m_lastConnectError = 0;
+    QByteArray m_received;  // read, not yet taken
+    QByteArray m_unsent;    // queued; from m_unsentFrom on not yet taken by the system
+    qsizetype m_unsentFrom = 0;
     QTimer m_connectTimer;
     std::chrono::milliseconds m_connectTimeout = kConnectTimeout;
     quint64 m_attempt = 0;  // counts Connect and Close: a report of an earlier attempt is dropped

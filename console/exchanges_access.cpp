@@ -1,6 +1,8 @@
 #include "console/exchanges_access.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 
@@ -20,6 +22,9 @@ ExchangesAccess::ExchangesAccess(SessionRecorder& recorder, QWidget* mainWindow,
     m_action->setShortcutContext(Qt::WindowShortcut);
     mainWindow->addAction(m_action);
     connect(m_action, &QAction::triggered, this, &ExchangesAccess::ShowWindow);
+    // On X11 a text box takes Ctrl+E for "end of line" before any shortcut
+    // sees it, so from the address box (the first control) Ctrl+E did nothing.
+    qApp->installEventFilter(this);
     for (QPlainTextEdit* pane : {txPane, rxPane}) {
         // The pane's own menu (copy, select all) with the way to the whole session below.
         pane->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -40,6 +45,19 @@ void ExchangesAccess::ShowWindow() {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+bool ExchangesAccess::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType() ||
+        static_cast<QWidget*>(watched)->window() != m_mainWindow) {
+        return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (QKeySequence(key->keyCombination()) != m_action->shortcut()) {
+        return false;
+    }
+    event->ignore();  // not the box's: the window's shortcut then takes it
+    return true;
 }
 
 void ExchangesAccess::ShowPaneMenu(QPlainTextEdit* pane, const QPoint& at) {

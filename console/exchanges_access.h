@@ -26,6 +26,9 @@ class ExchangesAccess : public QObject {
     ExchangesWindow* Window();  // made when first asked for
     void ShowWindow();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void ShowPaneMenu(QPlainTextEdit* pane, const QPoint& at);
 

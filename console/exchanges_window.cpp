@@ -25,6 +25,8 @@
 
 #include "capture/capture_sniff.h"
 #include "console/capture_files.h"
+#include "console/exchanges_accessible_names.h"
+#include "console/exchanges_accessible_window.h"
 #include "console/exchanges_model.h"
 #include "console/hex_view.h"
 #include "console/message_box.h"
@@ -101,6 +103,7 @@ SlicedText::Source RawTextOf(const QByteArray& bytes) {
 
 ExchangesWindow::ExchangesWindow(SessionRecorder& recorder, QWidget* parent)
     : QWidget(parent, Qt::Window), m_recorder(recorder) {
+    InstallExchangesWindowAccessible();
     setObjectName(QStringLiteral("frmExchanges"));
     setWindowTitle(QStringLiteral("Exchanges"));
     resize(980, 640);
@@ -108,6 +111,8 @@ ExchangesWindow::ExchangesWindow(SessionRecorder& recorder, QWidget* parent)
     m_model->SetStore(&m_recorder.Store());
     ConnectEvents();
     UpdateInfo();
+    // Opened from the keyboard, the window starts in its list of records.
+    m_table->setFocus(Qt::OtherFocusReason);
 }
 
 ExchangesWindow::~ExchangesWindow() = default;
@@ -184,7 +189,7 @@ void ExchangesWindow::BuildControls() {
     auto* xmlPage = new QWidget(m_views);
     auto* xmlLayout = new QVBoxLayout(xmlPage);
     xmlLayout->setContentsMargins(0, 0, 0, 0);
-    m_formatXml = Named(new QPushButton(QStringLiteral("&Format XML"), xmlPage), "cmdFormatXml");
+    m_formatXml = Named(new QPushButton(QStringLiteral("Forma&t XML"), xmlPage), "cmdFormatXml");
     m_formatXml->setVisible(false);
     m_xml = Named(new QPlainTextEdit(xmlPage), "txtExchangeXml");
     xmlLayout->addWidget(m_formatXml, 0, Qt::AlignLeft);
@@ -228,6 +233,7 @@ void ExchangesWindow::BuildControls() {
     layout->addWidget(split, 1);
     layout->addLayout(findRow);
     // Tab goes as the eye reads: the file buttons, the list, the views, Find.
+    NameExchangesControls(*this);
 }
 
 void ExchangesWindow::ConnectEvents() {
@@ -279,8 +285,16 @@ void ExchangesWindow::ConnectEvents() {
     connect(saveKey, &QShortcut::activated, this, &ExchangesWindow::AskSave);
     auto* openKey = new QShortcut(QKeySequence::Open, this);
     connect(openKey, &QShortcut::activated, this, &ExchangesWindow::AskOpen);
+    // Escape in Find goes back to the view where the text was found; elsewhere
+    // it closes the window.
     auto* closeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
+    connect(closeKey, &QShortcut::activated, this, [this] {
+        if (m_find->hasFocus()) {
+            CurrentView()->setFocus(Qt::ShortcutFocusReason);
+        } else {
+            close();
+        }
+    });
 }
 
 void ExchangesWindow::OnCurrentRowChanged() {
@@ -411,14 +425,27 @@ void ExchangesWindow::UpdateInfo() {
     m_info->setText(text);
 }
 
+QWidget* ExchangesWindow::CurrentView() const {
+    switch (m_views->currentIndex()) {
+        case kHexTab:
+            return m_hex;
+        case kXmlTab:
+            return m_xml;
+        default:
+            return m_raw;
+    }
+}
+
 bool ExchangesWindow::FindNext(bool backward) {
     const QString needle = m_find->text();
     if (needle.isEmpty()) {
         return false;
     }
     bool found = false;
+    QString where;
     if (m_views->currentIndex() == kHexTab) {
         found = m_hex->Find(needle.toUtf8(), backward);
+        where = QStringLiteral("Found at byte %1").arg(m_hex->SelectionStart());
     } else {
         QPlainTextEdit* view = m_views->currentIndex() == kXmlTab ? m_xml : m_raw;
         const auto flags = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
@@ -428,8 +455,15 @@ bool ExchangesWindow::FindNext(bool backward) {
             view->moveCursor(backward ? QTextCursor::End : QTextCursor::Start);
             found = view->find(needle, flags);
         }
+        where = QStringLiteral("Found on line %1").arg(view->textCursor().blockNumber() + 1);
     }
-    m_findResult->setText(found ? QString() : QStringLiteral("Not found"));
+    // Said in words, so that a screen reader tells the result of each find:
+    // the same words again are cleared first, so that they are told again.
+    const QString result = found ? where : QStringLiteral("Not found");
+    if (m_findResult->text() == result) {
+        m_findResult->clear();
+    }
+    m_findResult->setText(result);
     return found;
 }
 

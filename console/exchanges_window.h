@@ -77,6 +77,7 @@ class ExchangesWindow : public QWidget {
     void AskSave();
     void AskOpen();
     void CopyTableSelection() const;
+    QWidget* CurrentView() const;  // Raw, Hex or XML, as its tab is chosen
 
     SessionRecorder& m_recorder;
     std::unique_ptr<OpenedTranscript> m_file;  // an opened transcript, or none

@@ -1,11 +1,15 @@
 #include "console/hex_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <limits>
+
+#include "console/exchanges_accessible_hex.h"
 
 namespace kyr {
 namespace {
@@ -13,6 +17,12 @@ namespace {
 constexpr int kOffsetChars = 10;  // "00000000  "
 constexpr int kHexChars = 3 * HexView::kBytesPerRow + 1;
 constexpr int kMargin = 4;
+constexpr int kRowChars = kOffsetChars + kHexChars + HexView::kBytesPerRow;
+static_assert(HexView::kTextRowStride == kRowChars + 1);
+
+// A new record's text is told to assistive technology with the text itself
+// up to this size; beyond it, that the text changed, to be read from the view.
+constexpr int kToldTextChars = 64 * 1024;
 
 char HexDigit(int v) {
     return "0123456789abcdef"[v & 15];
@@ -26,6 +36,7 @@ QChar AsciiOf(char c) {
 }  // namespace
 
 HexView::HexView(QWidget* parent) : QAbstractScrollArea(parent) {
+    InstallHexViewAccessible();
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(1);
@@ -34,11 +45,23 @@ HexView::HexView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 void HexView::SetBytes(const QByteArray& bytes) {
+    const bool told = QAccessible::isActive() && TextLength() <= kToldTextChars;
+    const QString before = told ? TextRange(0, TextLength()) : QString();
     m_bytes = bytes;
     m_selStart = m_selEnd = m_anchor = m_cursor = 0;
     UpdateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (told && TextLength() <= kToldTextChars) {
+        QAccessibleTextUpdateEvent update(this, 0, before, TextRange(0, TextLength()));
+        QAccessible::updateAccessibility(&update);
+    } else {
+        QAccessibleEvent changed(this, QAccessible::VisibleDataChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 qsizetype HexView::RowCount() const {
@@ -108,6 +131,38 @@ void HexView::paintEvent(QPaintEvent*) {
         painter.setPen(palette().text().color());
         painter.drawText(kMargin, y + fontMetrics().ascent(), RowText(row));
     }
+    if (hasFocus()) {
+        PaintFocus(painter);
+    }
+}
+
+void HexView::PaintFocus(QPainter& painter) const {
+    // The byte the keyboard is at, framed in both columns, and a frame in
+    // the highlight colour around the rows: focus is seen at a glance.
+    painter.setPen(QPen(palette().highlight().color(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+    if (m_bytes.isEmpty()) {
+        return;
+    }
+    const int cw = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int y = static_cast<int>(m_cursor / kBytesPerRow - FirstVisibleRow()) * RowHeight();
+    const int inRow = static_cast<int>(m_cursor % kBytesPerRow);
+    painter.setPen(QPen(palette().text().color(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(kMargin + (kOffsetChars + 3 * inRow) * cw - 1, y, 2 * cw + 1, RowHeight() - 1);
+    painter.drawRect(kMargin + (kOffsetChars + kHexChars + inRow) * cw - 1, y, cw + 1,
+                     RowHeight() - 1);
+}
+
+void HexView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void HexView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void HexView::resizeEvent(QResizeEvent* event) {
@@ -131,6 +186,7 @@ void HexView::SelectRange(qsizetype start, qsizetype length) {
     m_anchor = m_cursor = m_selStart;
     ScrollToByte(m_selStart);
     viewport()->update();
+    SayCaretMoved();
 }
 
 bool HexView::Find(const QByteArray& needle, bool backward) {
@@ -192,6 +248,97 @@ void HexView::MoveCursor(qsizetype to, bool extend) {
     m_selEnd = std::max(m_anchor, m_cursor) + 1;
     ScrollToByte(m_cursor);
     viewport()->update();
+    SayCaretMoved();
+}
+
+void HexView::SayCaretMoved() {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleTextCursorEvent caret(this, TextOffsetOfByte(m_cursor));
+    QAccessible::updateAccessibility(&caret);
+    if (m_selEnd > m_selStart) {
+        QAccessibleTextSelectionEvent selection(this, TextOffsetOfByte(m_selStart),
+                                                TextOffsetOfByte(m_selEnd - 1) + 2);
+        QAccessible::updateAccessibility(&selection);
+    }
+}
+
+int HexView::TextLength() const {
+    const qsizetype rows = RowCount();
+    if (rows == 0) {
+        return 0;
+    }
+    const qsizetype length = (rows - 1) * kTextRowStride + RowText(rows - 1).size();
+    return static_cast<int>(std::min<qsizetype>(length, std::numeric_limits<int>::max()));
+}
+
+QString HexView::TextRange(int start, int end) const {
+    const int length = TextLength();
+    start = std::clamp(start, 0, length);
+    end = end < 0 ? length : std::clamp(end, start, length);
+    if (start == end) {
+        return {};
+    }
+    const qsizetype firstRow = start / kTextRowStride;
+    const qsizetype lastRow = (end - 1) / kTextRowStride;
+    QString text;
+    text.reserve(static_cast<qsizetype>(lastRow - firstRow + 1) * kTextRowStride);
+    for (qsizetype row = firstRow; row <= lastRow; ++row) {
+        text += RowText(row);
+        if (row + 1 < RowCount()) {
+            text += QLatin1Char('\n');
+        }
+    }
+    return text.mid(start - firstRow * kTextRowStride, end - start);
+}
+
+int HexView::TextOffsetOfByte(qsizetype byte) {
+    const qsizetype offset =
+        byte / kBytesPerRow * kTextRowStride + kOffsetChars + 3 * (byte % kBytesPerRow);
+    return static_cast<int>(std::min<qsizetype>(offset, std::numeric_limits<int>::max()));
+}
+
+qsizetype HexView::ByteAtTextOffset(int offset) const {
+    if (m_bytes.isEmpty()) {
+        return 0;
+    }
+    const qsizetype row = std::max(0, offset) / kTextRowStride;
+    const int column = std::max(0, offset) % kTextRowStride;
+    int inRow = kBytesPerRow - 1;  // the newline
+    if (column < kOffsetChars) {
+        inRow = 0;
+    } else if (column < kOffsetChars + kHexChars) {
+        inRow = std::min((column - kOffsetChars) / 3, kBytesPerRow - 1);
+    } else if (column < kRowChars) {
+        inRow = column - kOffsetChars - kHexChars;
+    }
+    return std::clamp<qsizetype>(row * kBytesPerRow + inRow, 0, m_bytes.size() - 1);
+}
+
+QRect HexView::TextCharRect(int offset) const {
+    if (offset < 0 || offset >= TextLength()) {
+        return {};
+    }
+    const int cw = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const qsizetype row = offset / kTextRowStride;
+    const int column = offset % kTextRowStride;
+    const auto y = static_cast<int>(row - FirstVisibleRow()) * RowHeight();
+    return QRect(kMargin + column * cw, y, cw, RowHeight());
+}
+
+int HexView::TextOffsetAt(QPoint point) const {
+    const int cw = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    if (point.x() < kMargin || point.y() < 0) {
+        return -1;
+    }
+    const qsizetype row = FirstVisibleRow() + point.y() / RowHeight();
+    const int column = (point.x() - kMargin) / cw;
+    if (row >= RowCount() || column >= static_cast<int>(RowText(row).size())) {
+        return -1;
+    }
+    return static_cast<int>(
+        std::min<qsizetype>(row * kTextRowStride + column, std::numeric_limits<int>::max()));
 }
 
 void HexView::keyPressEvent(QKeyEvent* event) {

@@ -2,6 +2,9 @@
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
+#include <QRect>
+
+class QPainter;
 
 namespace kyr {
 
@@ -33,11 +36,33 @@ class HexView : public QAbstractScrollArea {
     QString RowText(qsizetype row) const;
     qsizetype RowCount() const;
     qsizetype FirstVisibleRow() const;
+    // The byte the keyboard is at; moving it selects it (extend: from the anchor).
+    qsizetype CursorByte() const { return m_cursor; }
+    void MoveCursor(qsizetype to, bool extend);
+    // Scrolls the row of the byte into sight, if it is not.
+    void ScrollToByte(qsizetype offset);
+
+    // The view's text as assistive technology reads it: the rows as drawn,
+    // joined by newlines. Rows but the last have one length, so any range is
+    // made from its rows alone, whatever the record's size.
+    static constexpr int kTextRowStride = 76;  // 75 characters and a newline
+    int TextLength() const;
+    QString TextRange(int start, int end) const;
+    // The offset of a byte's first hex digit, and the byte a text offset
+    // shows (its row's first in the offset column, its last at the newline).
+    static int TextOffsetOfByte(qsizetype byte);
+    qsizetype ByteAtTextOffset(int offset) const;
+    // Where a character of the text is drawn and which one is at a point,
+    // in the viewport's coordinates; -1 when none is there.
+    QRect TextCharRect(int offset) const;
+    int TextOffsetAt(QPoint point) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
@@ -45,9 +70,10 @@ class HexView : public QAbstractScrollArea {
     int RowHeight() const;
     int VisibleRows() const;
     void UpdateScrollRange();
-    void ScrollToByte(qsizetype offset);
     qsizetype ByteAt(QPoint point) const;
-    void MoveCursor(qsizetype to, bool extend);
+    // Tells assistive technology where the caret and the selection are now.
+    void SayCaretMoved();
+    void PaintFocus(QPainter& painter) const;
 
     QByteArray m_bytes;
     qsizetype m_selStart = 0;

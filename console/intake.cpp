@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include "console/accessible_values.h"
 #include "console/device_socket.h"
 #include "console/pane_text.h"
 #include "link/intake_rules.h"
@@ -16,7 +17,7 @@ Intake::Intake(DeviceSocket& socket, PaneControls rx, SessionValues& session, QO
 void Intake::OnDataArrival() {
     const QByteArray data = m_socket.GetData();
     const std::string_view received(data.constData(), static_cast<std::size_t>(data.size()));
-    m_rx.byteCount->setText(QString::number(data.size()));
+    ShowByteCount(m_rx.byteCount, data.size());
 
     switch (ClassifyResponseId(ResponseIdOf(received))) {
         case AnswerKind::Login:

@@ -10,6 +10,8 @@
 
 #include "config/ini_file.h"
 #include "config/settings_location.h"
+#include "console/accessible_names.h"
+#include "console/accessible_values.h"
 #include "console/control_groups.h"
 #include "console/device_link.h"
 #include "console/device_socket.h"
@@ -71,6 +73,9 @@ std::filesystem::path MainWindow::DefaultSettingsPath() {
 
 MainWindow::MainWindow(std::filesystem::path settingsPath, QWidget* parent)
     : QWidget(WithApplicationFont(parent), DialogFlags()) {
+    // Before any control exists: what assistive technology is given for the
+    // window and the byte counts is chosen when each is first asked for.
+    InstallAccessibleKinds();
     setObjectName(QStringLiteral("frmMain"));
     m_state.settingsPath = std::move(settingsPath);
     setFixedSize(kClientWidth, kClientHeight);
@@ -99,7 +104,15 @@ MainWindow::MainWindow(std::filesystem::path settingsPath, QWidget* parent)
     m_recorder = new SessionRecorder(*m_socket, this);
     m_exchanges = new ExchangesAccess(*m_recorder, this, c.txPane, c.rxPane);
     m_sweeps->SetRefusalNote([this](const std::string& text) { m_recorder->Note(text); });
+    m_sweeps->SetProgressNote([this](bool allOut, const std::string& text) {
+        AnnounceProgress(allOut ? m_controls.spliceAllOutButton : m_controls.spliceAllInButton,
+                         QString::fromStdString(text));
+    });
     ApplyTabOrder(c);
+    MarkByteCount(c.txByteCount);
+    MarkByteCount(c.rxByteCount);
+    MarkSecretBox(c.passwordBox);
+    ApplyAccessibleTable(AccessibleTable(c), this);
 
     ConnectEvents();
     new PaintPacer(this);

@@ -34,7 +34,7 @@ struct RowNames {
 
 QGroupBox* BuildIdFrame(QWidget* page, int service, const QString& caption, int left,
                         const RowNames& names, std::array<QLineEdit*, kServiceBoxCount>& boxes,
-                        std::array<QLabel*, kServiceBoxCount>* labels) {
+                        std::array<QLabel*, kServiceBoxCount>& labels) {
     auto* frame = PlaceInStrip(new QGroupBox(caption, page), Indexed(names.frameName, service),
                                Px(left), Px(1110), Px(2145), Px(1425));
     for (int k = 0; k < 3; ++k) {
@@ -48,9 +48,7 @@ QGroupBox* BuildIdFrame(QWidget* page, int service, const QString& caption, int 
         auto* box = Place(new QLineEdit(frame), Indexed(names.boxName, index), Px(1560), y, Px(525),
                           Px(285));
         boxes[ToIndex(index)] = box;
-        if (labels != nullptr) {
-            (*labels)[ToIndex(index)] = label;
-        }
+        labels[ToIndex(index)] = label;
     }
     return frame;
 }
@@ -75,11 +73,11 @@ void BuildServicePage(QWidget* page, int i, ServiceTabControls& c) {
     static const RowNames kOut{
         "frameOut", "txtOut", nullptr, {"Output Line ID", "Output Mux ID", "Output Program ID"}};
     c.inputFrames[at] = BuildIdFrame(page, i, QStringLiteral("Input Configuration"), 210, kIn,
-                                     c.inputBoxes, nullptr);
+                                     c.inputBoxes, c.inputCaptions);
     c.mirrorFrames[at] = BuildIdFrame(page, i, QStringLiteral("Mirror Input Configuration"), 2490,
-                                      kMirror, c.mirrorBoxes, &c.mirrorCaptions);
+                                      kMirror, c.mirrorBoxes, c.mirrorCaptions);
     c.outputFrames[at] = BuildIdFrame(page, i, QStringLiteral("Output Configuration"), 5520, kOut,
-                                      c.outputBoxes, nullptr);
+                                      c.outputBoxes, c.outputCaptions);
 }
 
 }  // namespace

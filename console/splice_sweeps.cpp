@@ -31,6 +31,25 @@ void SpliceSweeps::Send(const std::optional<GroomCall>& call) {
     if (refused && m_refusalNote) {
         m_refusalNote(SpliceRefusalText(m_cursor.Row(), *call, *refused));
     }
+    if (!refused && m_progressNote) {
+        m_progressNote(call->allOut, SpliceProgressText(m_cursor.Row(), *call));
+    }
+}
+
+void SpliceSweeps::NoteEnd(std::int16_t rowBefore, const std::optional<GroomCall>& call,
+                           bool allOut) {
+    // A groom answer with no sweep under way (the cursor at -1 or past the
+    // last row) ends nothing.
+    const bool wasUnderWay = rowBefore >= 0 && rowBefore < kServiceCount;
+    if (!call && wasUnderWay && m_progressNote) {
+        m_progressNote(allOut, std::string(kSweepFinished));
+    }
+}
+
+std::string SpliceProgressText(int row, const GroomCall& call) {
+    return "Row " + std::to_string(row + 1) + " sent: source service " +
+           std::to_string(call.sourceService) + ", destination service " +
+           std::to_string(call.destService);
 }
 
 std::string SpliceRefusalText(int row, const GroomCall& call, const std::string& message) {
@@ -58,11 +77,17 @@ void SpliceSweeps::SendSpliceAllOut() {
 }
 
 void SpliceSweeps::ContinueSpliceAllIn() {
-    Send(m_cursor.ContinueAllIn(ReadRows()));
+    const std::int16_t before = m_cursor.Row();
+    const auto call = m_cursor.ContinueAllIn(ReadRows());
+    Send(call);
+    NoteEnd(before, call, false);
 }
 
 void SpliceSweeps::ContinueSpliceAllOut() {
-    Send(m_cursor.ContinueAllOut(ReadRows()));
+    const std::int16_t before = m_cursor.Row();
+    const auto call = m_cursor.ContinueAllOut(ReadRows());
+    Send(call);
+    NoteEnd(before, call, true);
 }
 
 }  // namespace kyr

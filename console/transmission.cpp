@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "console/accessible_values.h"
 #include "console/device_socket.h"
 #include "console/pane_text.h"
 #include "link/http_frame.h"
@@ -23,7 +24,7 @@ void Transmitter::TransmitRequest(const std::string& body, const std::string& sh
     // pane is laid out. Nothing else runs in between, so no one sees the order.
     SendToDevice(framed);
     SetPaneText(m_tx.pane, QString::fromStdString(FrameHttpRequest(host, port, shownBody)));
-    m_tx.byteCount->setText(QString::number(framed.size()));
+    ShowByteCount(m_tx.byteCount, static_cast<qsizetype>(framed.size()));
 }
 
 void Transmitter::SendToDevice(const std::string& framed) {

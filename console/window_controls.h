@@ -33,6 +33,8 @@ struct ServiceTabControls {
     std::array<QLineEdit*, kServiceBoxCount> outputBoxes{};  // txtOut
     std::array<QLineEdit*, kServiceBoxCount> mirrorBoxes{};  // txtMirrorIn
     std::array<QLabel*, kServiceBoxCount> mirrorCaptions{};  // lblMirrorIn
+    std::array<QLabel*, kServiceBoxCount> inputCaptions{};   // txtIn_label
+    std::array<QLabel*, kServiceBoxCount> outputCaptions{};  // txtOut_label
 };
 
 // Every control of the main window. The comment beside each is its

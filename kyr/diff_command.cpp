@@ -1,5 +1,10 @@
 #include <QCommandLineParser>
+#include <QFile>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <array>
+#include <cstdio>
+#include <deque>
 #include <memory>
 
 #include "kyr/cli_support.h"
@@ -9,6 +14,7 @@
 #include "kyr/segment_choice.h"
 #include "kyr/transcript_input.h"
 #include "text/visible_bytes.h"
+#include "transcript/exchange_stream.h"
 
 namespace kyr::cli {
 namespace {
@@ -34,19 +40,153 @@ QString ExchangeLine(const ExchangePair& p) {
     return line + QStringLiteral(": ") + VerdictText(p.Result());
 }
 
-void PrintPairs(const std::vector<ExchangePair>& pairs) {
-    for (const ExchangePair& p : pairs) {
-        PrintLine(ExchangeLine(p));
-        for (const Difference& d : p.differences) {
-            PrintLine(QStringLiteral("  ") + d.Text());
+// The lines of a pair: its verdict, then what differs and why.
+QString PairLines(const ExchangePair& p) {
+    QString text = ExchangeLine(p) + u'\n';
+    for (const Difference& d : p.differences) {
+        text += QStringLiteral("  ") + d.Text() + u'\n';
+    }
+    for (const Difference& d : p.noise) {
+        text += QStringLiteral("  noise: ") + d.Text() + u'\n';
+    }
+    for (const QString& n : p.notes) {
+        text += QStringLiteral("  note: ") + n + u'\n';
+    }
+    return text;
+}
+
+// One transcript read as a stream of exchanges.
+struct Input {
+    QString path;
+    std::unique_ptr<ExchangeStream> stream;
+
+    std::shared_ptr<const Exchange> Next() const {
+        Exchange e;
+        if (!stream->Next(e)) {
+            return nullptr;
         }
-        for (const Difference& d : p.noise) {
-            PrintLine(QStringLiteral("  noise: ") + d.Text());
+        return std::make_shared<const Exchange>(std::move(e));
+    }
+};
+
+// A's exchanges for two comparisons at once (against B and against the
+// noise recording): each is read once and held until both have taken it.
+class SharedFeed {
+  public:
+    explicit SharedFeed(const Input& input) : input_(input) {}
+    ExchangeFeed For(std::size_t reader) {
+        return [this, reader] {
+            if (queued_[reader].empty()) {
+                const auto e = input_.Next();
+                if (!e) {
+                    return e;
+                }
+                for (auto& q : queued_) {
+                    q.push_back(e);
+                }
+            }
+            auto e = std::move(queued_[reader].front());
+            queued_[reader].pop_front();
+            return e;
+        };
+    }
+
+  private:
+    const Input& input_;
+    std::array<std::deque<std::shared_ptr<const Exchange>>, 2> queued_;
+};
+
+// What the reading of each file found, in the order the files are named:
+// an error, a last line cut short, a segment the file lacks. A file the
+// comparison stopped short of (another one failed) is read to its end first,
+// so the first of them to be wrong is the one reported. The segment choice
+// said for a person ("segment 2 of 3", "its one segment") goes to `which`.
+bool CheckInputs(const QString& command, std::vector<Input>& inputs, int segment,
+                 std::vector<QString>& which) {
+    for (Input& in : inputs) {
+        if (!in.stream->Ended() && !in.stream->Failed()) {
+            in.stream->SkipRest();
         }
-        for (const QString& n : p.notes) {
-            PrintLine(QStringLiteral("  note: ") + n);
+        if (in.stream->Failed()) {
+            Fail(command, QString::fromStdString(in.stream->Error().Text()));
+            return false;
+        }
+        if (in.stream->CutShort()) {
+            WarnCutShort(command, in.path);
+        }
+        const auto count = static_cast<int>(in.stream->Segments());
+        if (segment > count) {
+            Fail(command, Shown(in.path) + QStringLiteral(": there is no segment %1: the file "
+                                                          "holds %2")
+                                               .arg(segment)
+                                               .arg(count));
+            return false;
+        }
+        which.push_back(segment != 0 ? QStringLiteral("segment %1 of %2").arg(segment).arg(count)
+                        : count == 1 ? QStringLiteral("its one segment")
+                                     : QStringLiteral("all %1 segments").arg(count));
+    }
+    return true;
+}
+
+bool AnyFailed(const std::vector<Input>& inputs) {
+    for (const Input& in : inputs) {
+        if (in.stream->Failed()) {
+            return true;
         }
     }
+    return false;
+}
+
+// Compares A with B (and with the noise recording, when there is one) as the
+// streams give their exchanges: each pair's lines to `lines`, its row to the
+// report, its verdict counted. Stops early when a file turns out bad. False
+// when `lines` cannot be written.
+bool ComparePairs(const std::vector<Input>& inputs, const CompareRules& rules, QFile& lines,
+                  HtmlReportWriter* report, VerdictCounts& n) {
+    SharedFeed a(inputs[0]);
+    const bool withNoise = inputs.size() == 3;
+    PairStream ab(
+        withNoise ? a.For(0) : ExchangeFeed([&] { return inputs[0].Next(); }),
+        [&] { return inputs[1].Next(); }, rules);
+    std::unique_ptr<PairStream> ac;
+    std::unique_ptr<NoiseApart> noise;
+    if (withNoise) {
+        ac = std::make_unique<PairStream>(
+            a.For(1), [&] { return inputs[2].Next(); }, rules);
+        noise = std::make_unique<NoiseApart>(*ac);
+    }
+    ExchangePair pair;
+    while (!AnyFailed(inputs) && ab.Next(pair)) {
+        if (noise) {
+            noise->Apply(pair);
+        }
+        const QByteArray text = PairLines(pair).toUtf8();
+        if (lines.write(text) != text.size()) {
+            return false;
+        }
+        n.Add(pair.Result());
+        if (report != nullptr) {
+            report->Add(pair);
+        }
+    }
+    return true;
+}
+
+// Copies a spooled file to standard output.
+bool CopyToStdout(QFile& from) {
+    std::fflush(stdout);
+    QFile out;
+    if (!from.seek(0) || !out.open(stdout, QIODevice::WriteOnly)) {
+        return false;
+    }
+    QByteArray chunk;
+    while (!(chunk = from.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            return false;
+        }
+    }
+    return out.flush();
 }
 
 }  // namespace
@@ -123,37 +263,55 @@ int RunDiff(const QStringList& arguments) {
     if (!limits) {
         return 2;
     }
-    const auto a = ReadExchanges(command, files[0], *segment, *limits);
-    const auto b = a ? ReadExchanges(command, files[1], *segment, *limits) : std::nullopt;
-    const auto c = b && !noisePath.isEmpty() ? ReadExchanges(command, noisePath, *segment, *limits)
-                                             : std::nullopt;
-    if (!a || !b || (!noisePath.isEmpty() && !c)) {
+    std::vector<Input> inputs;
+    for (const QString& path : {files[0], files[1], noisePath}) {
+        if (path.isEmpty()) {
+            continue;
+        }
+        inputs.push_back(
+            {path, std::make_unique<ExchangeStream>(*limits, static_cast<std::size_t>(*segment))});
+        inputs.back().stream->Open(path.toStdString());
+    }
+    // The pairs' lines wait in a temporary file until the files are known
+    // to be whole, so a bad file gives its error alone, as a file read first
+    // would, and the lines before them can name the segments read.
+    QTemporaryFile lines;
+    HtmlReportWriter report;
+    QString reportError;
+    if (!lines.open() || (html && !report.Open(reportError))) {
+        return Fail(command, reportError.isEmpty() ? lines.errorString() : reportError);
+    }
+    VerdictCounts n;
+    if (!AnyFailed(inputs) && !ComparePairs(inputs, rules, lines, html ? &report : nullptr, n)) {
+        return Fail(command, lines.errorString());
+    }
+    std::vector<QString> which;
+    if (!CheckInputs(command, inputs, *segment, which)) {
         return 2;
     }
-    PrintLine(QStringLiteral("A: %1 (%2)").arg(Shown(files[0]), a->which));
-    PrintLine(QStringLiteral("B: %1 (%2)").arg(Shown(files[1]), b->which));
-    std::vector<ExchangePair> pairs = CompareExchanges(a->exchanges, b->exchanges, rules);
-    if (c) {
-        PrintLine(QStringLiteral("noise: %1 (%2)").arg(Shown(noisePath), c->which));
-        SetNoiseApart(pairs, CompareExchanges(a->exchanges, c->exchanges, rules));
+    PrintLine(QStringLiteral("A: %1 (%2)").arg(Shown(files[0]), which[0]));
+    PrintLine(QStringLiteral("B: %1 (%2)").arg(Shown(files[1]), which[1]));
+    if (inputs.size() == 3) {
+        PrintLine(QStringLiteral("noise: %1 (%2)").arg(Shown(noisePath), which[2]));
     }
-    PrintPairs(pairs);
-    const VerdictCounts n = CountVerdicts(pairs);
+    if (!CopyToStdout(lines)) {
+        return Fail(command, QStringLiteral("standard output: cannot be written"));
+    }
     QString summary =
         QStringLiteral("%1 exchanges: %2 same, %3 different, %4 only in A, %5 only in B")
-            .arg(pairs.size())
+            .arg(n.Total())
             .arg(n.same)
             .arg(n.different)
             .arg(n.onlyInA)
             .arg(n.onlyInB);
-    if (c) {
+    if (inputs.size() == 3) {
         summary += QStringLiteral(", %1 noise").arg(n.noise);
     }
     PrintLine(summary);
     if (html) {
-        const ReportSides sides{files[0], a->which,  files[1],
-                                b->which, noisePath, c ? c->which : QString()};
-        if (html->write(HtmlReport(sides, pairs).toUtf8()) < 0 || !html->commit()) {
+        const ReportSides sides{files[0], which[0],  files[1],
+                                which[1], noisePath, inputs.size() == 3 ? which[2] : QString()};
+        if (!report.Finish(sides, n, *html) || !html->commit()) {
             return Fail(command, Shown(htmlPath) + QStringLiteral(": ") + html->errorString());
         }
     }

@@ -1,8 +1,5 @@
 #include "kyr/exchange_comparison.h"
 
-#include <QSet>
-#include <unordered_map>
-
 #include "kyr/message_key.h"
 #include "link/intake_rules.h"
 #include "transcript/exchange_alignment.h"
@@ -22,28 +19,6 @@ QByteArray AnswerOf(const Exchange& e, std::string& joined) {
     }
     joined = e.AnswerBytes();
     return Shared(joined);
-}
-
-struct Side {
-    std::vector<std::string> keys;
-    std::vector<SessionValues> sessions;  // in effect for each exchange
-};
-
-// Keys and, as the side goes, the session its own login answers opened.
-Side SideOf(const std::vector<Exchange>& exchanges) {
-    Side side;
-    side.keys.reserve(exchanges.size());
-    side.sessions.reserve(exchanges.size());
-    SessionValues session;
-    for (const Exchange& e : exchanges) {
-        const MessageKey key = KeyOfMessage(Shared(e.request));
-        side.keys.push_back(e.request.empty() ? "(no request)" : key.Text().toStdString());
-        if (key.command == QStringLiteral("add") && key.category == QStringLiteral("login")) {
-            ApplyLoginAnswer(e.AnswerBytes(), session);
-        }
-        side.sessions.push_back(session);
-    }
-    return side;
 }
 
 void Compare(ExchangePair& p, const CompareRules& rules) {
@@ -101,97 +76,153 @@ bool IsLoginExchange(const Exchange& e) {
     return key.command == QStringLiteral("add") && key.category == QStringLiteral("login");
 }
 
-std::vector<ExchangePair> CompareExchanges(const std::vector<Exchange>& a,
-                                           const std::vector<Exchange>& b,
-                                           const CompareRules& rules) {
-    const Side x = SideOf(a);
-    const Side y = SideOf(b);
-    std::vector<ExchangePair> pairs;
-    CompareRules withSessions = rules;
-    std::vector<AlignedStep> steps = AlignSequences(x.keys, y.keys);
-    // Of the ways to pair a run of one key, the one whose requests match.
-    SettleRunsOfEqualKeys(steps, x.keys, y.keys, [&](std::size_t i, std::size_t j) {
-        withSessions.sessionA = x.sessions[i];
-        withSessions.sessionB = y.sessions[j];
-        return CompareMessages(Shared(a[i].request), Shared(b[j].request), withSessions)
-            .differences.empty();
-    });
-    for (const AlignedStep& s : steps) {
-        ExchangePair p;
-        p.number = static_cast<int>(pairs.size() + 1);
-        if (s.a != AlignedStep::kNone) {
-            p.a = &a[s.a];
-            p.numberA = static_cast<int>(s.a + 1);
-        }
-        if (s.b != AlignedStep::kNone) {
-            p.b = &b[s.b];
-            p.numberB = static_cast<int>(s.b + 1);
-        }
-        p.label = QString::fromStdString(p.a != nullptr ? x.keys[s.a] : y.keys[s.b]);
-        if (p.a != nullptr && p.b != nullptr) {
-            withSessions.sessionA = x.sessions[s.a];
-            withSessions.sessionB = y.sessions[s.b];
-            Compare(p, withSessions);
-        }
-        pairs.push_back(std::move(p));
-    }
-    return pairs;
-}
-
-void SetNoiseApart(std::vector<ExchangePair>& pairs, const std::vector<ExchangePair>& fromNoise) {
-    // By A's exchange: the places that differ, and whether it went missing.
-    std::unordered_map<const Exchange*, QSet<QString>> noisy;
-    QSet<const Exchange*> missing;
-    for (const ExchangePair& p : fromNoise) {
-        if (p.a == nullptr) {
-            continue;
-        }
-        if (p.b == nullptr) {
-            missing.insert(p.a);
-        }
-        for (const Difference& d : p.differences) {
-            noisy[p.a].insert(d.where);
-        }
-    }
-    for (ExchangePair& p : pairs) {
-        if (p.a == nullptr) {
-            continue;
-        }
-        p.missingFromNoiseToo = p.b == nullptr && missing.contains(p.a);
-        const auto places = noisy.find(p.a);
-        if (places == noisy.end()) {
-            continue;
-        }
-        std::vector<Difference> kept;
-        for (Difference& d : p.differences) {
-            (places->second.contains(d.where) ? p.noise : kept).push_back(std::move(d));
-        }
-        p.differences = std::move(kept);
+void PairStream::Side::DropTo(std::size_t i) {
+    while (first < i && !held.empty()) {
+        held.pop_front();
+        ++first;
     }
 }
 
-VerdictCounts CountVerdicts(const std::vector<ExchangePair>& pairs) {
-    VerdictCounts n;
-    for (const ExchangePair& p : pairs) {
-        switch (p.Result()) {
-            case Verdict::Same:
-                ++n.same;
-                break;
-            case Verdict::Different:
-                ++n.different;
-                break;
-            case Verdict::OnlyInA:
-                ++n.onlyInA;
-                break;
-            case Verdict::OnlyInB:
-                ++n.onlyInB;
-                break;
-            case Verdict::Noise:
-                ++n.noise;
-                break;
+// Takes the side's next exchange with its key and the session it is in.
+bool PairStream::Side::Pull(std::string& key) {
+    std::shared_ptr<const Exchange> e = feed();
+    if (!e) {
+        return false;
+    }
+    const MessageKey k = keys.Of(e->request);
+    key = e->request.empty() ? "(no request)" : k.Text().toStdString();
+    if (k.command == QStringLiteral("add") && k.category == QStringLiteral("login")) {
+        ApplyLoginAnswer(e->AnswerBytes(), session);
+    }
+    held.push_back(Held{std::move(e), key, session});
+    return true;
+}
+
+PairStream::PairStream(ExchangeFeed a, ExchangeFeed b, const CompareRules& rules)
+    : rules_(rules), settler_([this](std::size_t i, std::size_t j) {
+          // Of the ways to pair a run of one key, the one whose requests match.
+          CompareRules withSessions = rules_;
+          withSessions.sessionA = a_.At(i).session;
+          withSessions.sessionB = b_.At(j).session;
+          return CompareMessages(Shared(a_.At(i).exchange->request),
+                                 Shared(b_.At(j).exchange->request), withSessions)
+              .differences.empty();
+      }) {
+    a_.feed = std::move(a);
+    b_.feed = std::move(b);
+}
+
+const std::string& PairStream::KeyOf(const AlignedStep& s) const {
+    return s.a != AlignedStep::kNone ? a_.At(s.a).key : b_.At(s.b).key;
+}
+
+// Feeds the alignment until a settled step is ready; false when none is left.
+bool PairStream::Fill() {
+    std::vector<AlignedStep> ready;
+    while (settled_.empty() && !aligned_) {
+        const SequenceAligner::Wants wants = aligner_.Run(steps_);
+        for (const AlignedStep& s : steps_) {
+            settler_.Add(s, KeyOf(s), ready);
+        }
+        steps_.clear();
+        std::string key;
+        if (wants == SequenceAligner::Wants::A) {
+            a_.Pull(key) ? aligner_.AddA(std::move(key)) : aligner_.EndA();
+        } else if (wants == SequenceAligner::Wants::B) {
+            b_.Pull(key) ? aligner_.AddB(std::move(key)) : aligner_.EndB();
+        } else {
+            settler_.End(ready);
+            aligned_ = true;
+        }
+        settled_.insert(settled_.end(), ready.begin(), ready.end());
+        ready.clear();
+    }
+    return !settled_.empty();
+}
+
+bool PairStream::Next(ExchangePair& p) {
+    if (!Fill()) {
+        return false;
+    }
+    const AlignedStep s = settled_.front();
+    settled_.pop_front();
+    p = ExchangePair{};
+    p.number = ++number_;
+    p.label = QString::fromStdString(KeyOf(s));
+    CompareRules withSessions = rules_;
+    if (s.a != AlignedStep::kNone) {
+        p.a = a_.At(s.a).exchange;
+        p.numberA = static_cast<int>(s.a + 1);
+        withSessions.sessionA = a_.At(s.a).session;
+    }
+    if (s.b != AlignedStep::kNone) {
+        p.b = b_.At(s.b).exchange;
+        p.numberB = static_cast<int>(s.b + 1);
+        withSessions.sessionB = b_.At(s.b).session;
+    }
+    if (p.a != nullptr && p.b != nullptr) {
+        Compare(p, withSessions);
+    }
+    // Each side's steps come in its order: what is before is done with.
+    if (s.a != AlignedStep::kNone) {
+        a_.DropTo(s.a + 1);
+    }
+    if (s.b != AlignedStep::kNone) {
+        b_.DropTo(s.b + 1);
+    }
+    return true;
+}
+
+void NoiseApart::Apply(ExchangePair& p) {
+    if (p.a == nullptr) {
+        return;
+    }
+    // The noise comparison has every exchange of A once, in A's order.
+    while (!ended_ && numberA_ < p.numberA) {
+        ExchangePair q;
+        if (!fromNoise_.Next(q)) {
+            ended_ = true;
+        } else if (q.a != nullptr) {
+            numberA_ = q.numberA;
+            missing_ = q.b == nullptr;
+            places_.clear();
+            for (const Difference& d : q.differences) {
+                places_.insert(d.where);
+            }
         }
     }
-    return n;
+    if (numberA_ != p.numberA) {
+        return;
+    }
+    p.missingFromNoiseToo = p.b == nullptr && missing_;
+    if (places_.isEmpty()) {
+        return;
+    }
+    std::vector<Difference> kept;
+    for (Difference& d : p.differences) {
+        (places_.contains(d.where) ? p.noise : kept).push_back(std::move(d));
+    }
+    p.differences = std::move(kept);
+}
+
+void VerdictCounts::Add(Verdict v) {
+    switch (v) {
+        case Verdict::Same:
+            ++same;
+            break;
+        case Verdict::Different:
+            ++different;
+            break;
+        case Verdict::OnlyInA:
+            ++onlyInA;
+            break;
+        case Verdict::OnlyInB:
+            ++onlyInB;
+            break;
+        case Verdict::Noise:
+            ++noise;
+            break;
+    }
 }
 
 }  // namespace kyr::cli

@@ -1,8 +1,11 @@
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -10,6 +13,7 @@
 #include "console/local_clock.h"
 #include "explore/device_model.h"
 #include "explore/generator.h"
+#include "explore/raw_bodies.h"
 #include "explore/shrinker.h"
 #include "kyr/cli_support.h"
 #include "kyr/commands.h"
@@ -48,6 +52,7 @@ struct ExploreOptions {
     std::string user = "Admin";
     QString outPlan;
     QString junit;
+    std::filesystem::path settings;  // the services; empty: the console's defaults
 };
 
 // What one sequence did on the device: the first step that failed, if any.
@@ -74,10 +79,19 @@ qint64 DurationMs(const QString& text) {
                                          : n * 3'600'000;
 }
 
+// A settings file named on the command line must be there: falling back to
+// the defaults would explore with other services than the ones asked for.
+QString SettingsProblem(const QString& path) {
+    const QFileInfo file(path);
+    return path.isEmpty() || (file.isFile() && file.isReadable())
+               ? QString()
+               : QStringLiteral("--settings: cannot read %1").arg(path);
+}
+
 class Explorer {
   public:
     explicit Explorer(const ExploreOptions& o) : options_(o) {
-        inputs_.services = LoadServices(std::filesystem::path());
+        inputs_.services = LoadServices(o.settings);
         inputs_.user = o.user;
         inputs_.password = qEnvironmentVariable("KYR_PASSWORD").toStdString();
         inputs_.host = o.device.host;
@@ -93,12 +107,31 @@ class Explorer {
     // every byte is recorded.
     const ServiceTable& DefaultServices() const { return inputs_.services; }
 
+    // What the model knows of a run of this scenario.
+    explore::ModelInputs Model(const Scenario& scenario) const {
+        return {scenario.services, inputs_.user, inputs_.password.empty()};
+    }
+
+    // The raw bodies of a scenario's send steps, by the file each names.
+    std::map<std::string, std::string> Bodies(const Scenario& scenario) const {
+        std::map<std::string, std::string> bodies;
+        for (const Operation& op : scenario.ops) {
+            if (op.kind == Operation::Kind::Send) {
+                const std::string line = op.PlanLines().front();
+                bodies.emplace(line.substr(std::string_view("send ").size()),
+                               explore::RawBodyText(op.number, inputs_.user, inputs_.password));
+            }
+        }
+        return bodies;
+    }
+
     Outcome Run(const Scenario& scenario, TranscriptRecorder* recorder = nullptr) {
         ++runsOnDevice_;
         RunInputs inputs = inputs_;
         inputs.firmware = scenario.firmware;
         inputs.services = scenario.services;
-        const std::string text = explore::PlanText(scenario.ops, {});
+        inputs.bodies = Bodies(scenario);
+        const std::string text = explore::PlanText(scenario.ops, Model(scenario), {});
         const ParsedPlan plan = ParsePlan(text, names_);
         Outcome outcome;
         if (plan.error) {
@@ -146,6 +179,30 @@ bool WriteText(const QString& path, const std::string& text, QString& error) {
     return true;
 }
 
+// A finding's send steps name files of its own beside its plan
+// ("kyr-explore-1-not-xml.xml"), so that two findings in one folder keep
+// theirs apart.
+void NameBodyFiles(std::vector<Operation>& ops, const QString& stem) {
+    const std::string base = std::filesystem::path(stem.toStdString()).filename().string();
+    for (Operation& op : ops) {
+        if (op.kind == Operation::Kind::Send) {
+            op.file = base + "-" + std::string(explore::RawBodyName(op.number));
+        }
+    }
+}
+
+// The bodies beside the plan, in the plan's folder (where its send steps look).
+bool WriteBodies(const std::map<std::string, std::string>& bodies, const QString& stem,
+                 QString& error) {
+    const std::filesystem::path folder = std::filesystem::path(stem.toStdString()).parent_path();
+    for (const auto& [file, body] : bodies) {
+        if (!WriteText(QString::fromStdString((folder / file).string()), body, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Runs the shrunk sequence once more, recorded, into the finding's transcript.
 bool RecordFinding(Explorer& explorer, const Scenario& scenario, const ExploreOptions& o,
                    const QString& path, Outcome& outcome, QString& error) {
@@ -179,15 +236,16 @@ std::string ShellWord(const std::string& word) {
     return quoted + "'";
 }
 
-std::string FindingPlan(const Scenario& scenario, const ExploreOptions& o, const Outcome& outcome,
-                        int run, const QString& planPath, const QString& settingsPath) {
+std::string FindingPlan(const Scenario& scenario, const explore::ModelInputs& model,
+                        const ExploreOptions& o, const Outcome& outcome, int run,
+                        const QString& planPath, const QString& settingsPath) {
     const std::vector<Operation>& ops = scenario.ops;
     const std::string replay = "kyr run " + ShellWord(planPath.toStdString()) + " --to " +
                                ShellWord(o.device.host + ":" + o.device.port) + " --settings " +
                                ShellWord(settingsPath.toStdString()) + " --firmware " +
                                std::to_string(scenario.firmware);
     return explore::PlanText(
-        ops,
+        ops, model,
         {"Found by kyr explore --seed " + std::to_string(o.seed) + " (run " + std::to_string(run) +
              "), shrunk to " + std::to_string(ops.size()) + " operations.",
          "Replay: " + replay, "The model expected: " + outcome.failedStep,
@@ -279,18 +337,62 @@ std::optional<ExploreOptions> ReadOptions(const QCommandLineParser& p, QString& 
                     ? p.value(QStringLiteral("out-plan"))
                     : QStringLiteral("kyr-explore-%1.plan").arg(o.seed);
     o.junit = p.value(QStringLiteral("junit"));
+    error = SettingsProblem(p.value(QStringLiteral("settings")));
+    if (!error.isEmpty()) {
+        return std::nullopt;
+    }
+    o.settings = p.value(QStringLiteral("settings")).toStdString();
     return o;
 }
 
+// Which raw body a send step's file is, by the name the explorer gives it
+// (with or without a finding's prefix); -1 for any other file.
+int RawBodyOf(const std::string& file) {
+    const std::string name = std::filesystem::path(file).filename().string();
+    for (int which = 0; which < explore::kRawBodies; ++which) {
+        const std::string_view own = explore::RawBodyName(which);
+        if (name == own || (name.size() > own.size() &&
+                            name.compare(name.size() - own.size(), own.size(), own) == 0 &&
+                            name[name.size() - own.size() - 1] == '-')) {
+            return which;
+        }
+    }
+    return -1;
+}
+
+// An expectation in one line: "id G1002, status ok, /response/splice/@output-program = 1".
+std::string Described(const explore::Expectation& e) {
+    std::vector<std::string> parts;
+    parts.push_back(e.id.empty() ? std::string("any id") : "id " + e.id);
+    parts.push_back(e.status.empty() ? std::string("any status") : "status " + e.status);
+    if (e.opensSession) {
+        parts.emplace_back("a session sid=");
+    }
+    for (const auto& [path, value] : e.values) {
+        parts.push_back(path + " = \"" + value + "\"");
+    }
+    for (const std::string& text : e.lacks) {
+        parts.push_back("no " + text);
+    }
+    std::string line;
+    for (const std::string& part : parts) {
+        line += line.empty() ? part : ", " + part;
+    }
+    return line;
+}
+
 // --model-only: what the model says each request of a plan must be answered with.
-int PrintModel(const QString& command, const QString& planPath) {
+int PrintModel(const QString& command, const QString& planPath, const QString& settings) {
+    if (const QString problem = SettingsProblem(settings); !problem.isEmpty()) {
+        return Fail(command, problem);
+    }
     QFile file(planPath);
     if (!file.open(QIODevice::ReadOnly)) {
         return Fail(command,
                     QStringLiteral("cannot read %1: %2").arg(planPath, file.errorString()));
     }
     const QByteArray text = file.readAll();
-    const ServiceTable services = LoadServices(std::filesystem::path());
+    const ServiceTable services = LoadServices(settings.toStdString());
     ServiceNames names;
     for (std::size_t i = 0; i < names.size(); ++i) {
         names[i] = services[i].ServiceName;
@@ -303,7 +405,7 @@ int PrintModel(const QString& command, const QString& planPath) {
                                  .arg(plan.error->line)
                                  .arg(QString::fromStdString(plan.error->message)));
     }
-    explore::DeviceModel model;
+    explore::DeviceModel model({services, "Admin", qEnvironmentVariable("KYR_PASSWORD").isEmpty()});
     for (const PlanStep& step : plan.steps) {
         Operation op;
         switch (step.kind) {
@@ -315,28 +417,35 @@ int PrintModel(const QString& command, const QString& planPath) {
                 break;
             case StepKind::SpliceAllIn:
                 op.kind = Operation::Kind::SpliceAllIn;
+                op.rows = step.rows;
                 break;
             case StepKind::SpliceAllOut:
                 op.kind = Operation::Kind::SpliceAllOut;
+                op.rows = step.rows;
                 break;
             case StepKind::Mux:
                 op.kind = Operation::Kind::Mux;
+                op.number = step.number;
                 break;
             case StepKind::Send:
-                PrintLine(
-                    QStringLiteral("line %1: %2: any answer (the model does not read raw bodies)")
-                        .arg(step.line)
-                        .arg(QString::fromStdString(step.text)));
-                continue;
+                op.kind = Operation::Kind::Send;
+                op.number = RawBodyOf(step.argument);
+                if (op.number < 0) {
+                    PrintLine(QStringLiteral("line %1: %2: any answer (not a body the explorer "
+                                             "writes, so the model does not know it)")
+                                  .arg(step.line)
+                                  .arg(QString::fromStdString(step.text)));
+                    continue;
+                }
+                break;
             default:
                 continue;
         }
         for (const explore::Expectation& e : model.Expect(op)) {
-            PrintLine(QStringLiteral("line %1: %2: id %3, status %4%5")
-                          .arg(step.line)
-                          .arg(QString::fromStdString(step.text), QString::fromStdString(e.id),
-                               QString::fromStdString(e.status),
-                               e.opensSession ? QStringLiteral(", a session sid=") : QString()));
+            PrintLine(
+                QStringLiteral("line %1: %2: %3")
+                    .arg(step.line)
+                    .arg(QString::fromStdString(step.text), QString::fromStdString(Described(e))));
         }
         model.Apply(op);
     }
@@ -370,6 +479,10 @@ int RunExplore(const QStringList& arguments) {
          QStringLiteral("firmware")},
         {QStringLiteral("user"), QStringLiteral("The login user (default Admin)."),
          QStringLiteral("name")},
+        {QStringLiteral("settings"),
+         QStringLiteral("The services, from a TestApp.ini (default: the console's defaults);\n"
+                        "with --model-only, those a finding's plan ran with."),
+         QStringLiteral("file")},
         {QStringLiteral("out-plan"),
          QStringLiteral("Where the finding's plan goes (default kyr-explore-SEED.plan);\n"
                         "its transcript goes beside it, with .jsonl."),
@@ -384,7 +497,8 @@ int RunExplore(const QStringList& arguments) {
         return *exit;
     }
     if (p.isSet(QStringLiteral("model-only"))) {
-        return PrintModel(command, p.value(QStringLiteral("model-only")));
+        return PrintModel(command, p.value(QStringLiteral("model-only")),
+                          p.value(QStringLiteral("settings")));
     }
     QString error;
     const auto options = ReadOptions(p, error);
@@ -426,6 +540,7 @@ int RunExplore(const QStringList& arguments) {
         const std::vector<Operation>& ops = scenario.ops;
         QString stem = o.outPlan;
         stem.replace(QRegularExpression(QStringLiteral("\\.plan$")), QString());
+        NameBodyFiles(scenario.ops, stem);
         const QString transcript = stem + QStringLiteral(".jsonl");
         const QString settings = stem + QStringLiteral(".ini");
         if (!RecordFinding(explorer, scenario, o, transcript, outcome, error)) {
@@ -436,7 +551,11 @@ int RunExplore(const QStringList& arguments) {
             return Fail(command,
                         settings + QStringLiteral(": ") + QString::fromStdString(saved.error));
         }
-        const std::string plan = FindingPlan(scenario, o, outcome, run, o.outPlan, settings);
+        if (!WriteBodies(explorer.Bodies(scenario), stem, error)) {
+            return Fail(command, error);
+        }
+        const std::string plan =
+            FindingPlan(scenario, explorer.Model(scenario), o, outcome, run, o.outPlan, settings);
         if (!WriteText(o.outPlan, plan, error)) {
             return Fail(command, error);
         }

@@ -142,11 +142,10 @@ QString Row(const ExchangePair& p) {
         .arg(RowClass(p.Result()))
         .arg(p.number)
         .arg(Escaped(p.label), places, VerdictText(p.Result()), Escaped(lines.join(u'\n')),
-             Side(p.a, p, true), Side(p.b, p, false));
+             Side(p.a.get(), p, true), Side(p.b.get(), p, false));
 }
 
-QString Summary(const ReportSides& s, const std::vector<ExchangePair>& pairs) {
-    const VerdictCounts n = CountVerdicts(pairs);
+QString Summary(const ReportSides& s, const VerdictCounts& n) {
     QString html = QStringLiteral("<table class=\"summary\">\n");
     const auto line = [&](const QString& name, const QString& value) {
         html += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(name, value);
@@ -157,7 +156,7 @@ QString Summary(const ReportSides& s, const std::vector<ExchangePair>& pairs) {
         line(QStringLiteral("noise"),
              Escaped(Shown(s.nameNoise)) + QStringLiteral(" (") + s.whichNoise + u')');
     }
-    line(QStringLiteral("exchanges"), QString::number(pairs.size()));
+    line(QStringLiteral("exchanges"), QString::number(n.Total()));
     line(QStringLiteral("same"), QString::number(n.same));
     line(QStringLiteral("different"), QString::number(n.different));
     line(QStringLiteral("only in A"), QString::number(n.onlyInA));
@@ -168,44 +167,76 @@ QString Summary(const ReportSides& s, const std::vector<ExchangePair>& pairs) {
 
 }  // namespace
 
-QString HtmlReport(const ReportSides& sides, const std::vector<ExchangePair>& pairs) {
-    QString html = QStringLiteral(
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>kyr diff</title>\n"
-        "<style>body{font-family:sans-serif}table{border-collapse:collapse;width:100%}"
-        "td,th{border:1px solid #999;vertical-align:top;padding:4px;text-align:left}"
-        "pre{margin:0;white-space:pre-wrap;font-size:12px}.different{background:#fdd}"
-        ".same{background:#dfd}.noise{background:#eee}.none{color:#999}mark{background:#fc6}"
-        "table.summary{width:auto;margin-bottom:1em}</style></head><body>\n"
-        "<h1>kyr diff</h1>\n");
-    html += Summary(sides, pairs);
-    const QString head = QStringLiteral("<tr><th>exchange</th><th>A</th><th>B</th></tr>\n");
-    html += QStringLiteral("<table class=\"exchanges\">\n") + head;
-    for (std::size_t i = 0; i < pairs.size();) {
-        if (pairs[i].Result() != Verdict::Same) {
-            html += Row(pairs[i++]);
-            continue;
+bool HtmlReportWriter::Open(QString& error) {
+    for (QTemporaryFile* f : {&rows_, &run_}) {
+        if (!f->open()) {
+            error = f->fileName() + QStringLiteral(": ") + f->errorString();
+            return false;
         }
-        // A run of the same: one folded row.
-        std::size_t end = i;
-        while (end < pairs.size() && pairs[end].Result() == Verdict::Same) {
-            ++end;
-        }
-        const QString span = end - i == 1 ? QStringLiteral("exchange %1").arg(pairs[i].number)
-                                          : QStringLiteral("exchanges %1 to %2")
-                                                .arg(pairs[i].number)
-                                                .arg(pairs[end - 1].number);
-        html += QStringLiteral(
-                    "<tr class=\"same-run\"><td colspan=\"3\"><details><summary>%1: "
-                    "same (%2)</summary>\n<table>\n")
-                    .arg(span)
-                    .arg(end - i);
-        for (; i < end; ++i) {
-            html += Row(pairs[i]);
-        }
-        html += QStringLiteral("</table></details></td></tr>\n");
     }
-    html += QStringLiteral("</table>\n</body></html>\n");
-    return html;
+    return true;
+}
+
+void HtmlReportWriter::Write(QIODevice& to, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    failed_ = failed_ || to.write(bytes) != bytes.size();
+}
+
+void HtmlReportWriter::Copy(QIODevice& from, QIODevice& to) {
+    failed_ = failed_ || !from.seek(0);
+    QByteArray chunk;
+    while (!failed_ && !(chunk = from.read(1 << 20)).isEmpty()) {
+        failed_ = to.write(chunk) != chunk.size();
+    }
+}
+
+void HtmlReportWriter::Add(const ExchangePair& p) {
+    if (p.Result() == Verdict::Same) {
+        runFirst_ = runLength_ == 0 ? p.number : runFirst_;
+        runLast_ = p.number;
+        ++runLength_;
+        Write(run_, Row(p));
+        return;
+    }
+    EndRun();
+    Write(rows_, Row(p));
+}
+
+// A run of the same: one folded row.
+void HtmlReportWriter::EndRun() {
+    if (runLength_ == 0) {
+        return;
+    }
+    const QString span = runLength_ == 1
+                             ? QStringLiteral("exchange %1").arg(runFirst_)
+                             : QStringLiteral("exchanges %1 to %2").arg(runFirst_).arg(runLast_);
+    Write(rows_, QStringLiteral("<tr class=\"same-run\"><td colspan=\"3\"><details><summary>%1: "
+                                "same (%2)</summary>\n<table>\n")
+                     .arg(span)
+                     .arg(runLength_));
+    Copy(run_, rows_);
+    failed_ = failed_ || !run_.seek(0) || !run_.resize(0);
+    Write(rows_, QStringLiteral("</table></details></td></tr>\n"));
+    runLength_ = 0;
+}
+
+bool HtmlReportWriter::Finish(const ReportSides& sides, const VerdictCounts& counts,
+                              QIODevice& out) {
+    EndRun();
+    Write(out, QStringLiteral(
+                   "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>kyr diff</title>\n"
+                   "<style>body{font-family:sans-serif}table{border-collapse:collapse;width:100%}"
+                   "td,th{border:1px solid #999;vertical-align:top;padding:4px;text-align:left}"
+                   "pre{margin:0;white-space:pre-wrap;font-size:12px}.different{background:#fdd}"
+                   ".same{background:#dfd}.noise{background:#eee}.none{color:#999}mark{background:"
+                   "#fc6}table.summary{width:auto;margin-bottom:1em}</style></head><body>\n"
+                   "<h1>kyr diff</h1>\n") +
+                   Summary(sides, counts) + QStringLiteral("<table class=\"exchanges\">\n") +
+                   QStringLiteral("<tr><th>exchange</th><th>A</th><th>B</th></tr>\n"));
+    failed_ = failed_ || !rows_.flush();
+    Copy(rows_, out);
+    Write(out, QStringLiteral("</table>\n</body></html>\n"));
+    return !failed_;
 }
 
 }  // namespace kyr::cli

@@ -1,5 +1,6 @@
 #include "kyr/proxy_connection.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -10,6 +11,16 @@ namespace {
 
 std::string_view View(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+// The most a SocketStream reads at once. A read shorter than what was asked
+// (and than this) found the kernel empty: reading again would only return
+// EAGAIN, a system call per message in each direction; the read notifier,
+// still on, tells when more has come.
+constexpr qint64 kOneRead = 64 * 1024;
+
+bool FoundKernelEmpty(const QByteArray& bytes, qint64 asked) {
+    return bytes.size() < std::min(asked, kOneRead);
 }
 
 }  // namespace
@@ -65,13 +76,17 @@ void ProxyConnection::PumpToDevice() {
         return;
     }
     while (device_->BytesToWrite() < kWindow) {
-        const QByteArray bytes = client_->Read(kWindow - device_->BytesToWrite());
+        const qint64 asked = kWindow - device_->BytesToWrite();
+        const QByteArray bytes = client_->Read(asked);
         if (bytes.isEmpty()) {
             break;
         }
         device_->Write(bytes);
         recorder_.Tx(conn_, View(bytes));
         reporter_.Tx(View(bytes), MonotonicUs());
+        if (FoundKernelEmpty(bytes, asked)) {
+            break;
+        }
     }
     if (reporter_.Unpaired() > 0 && !unansweredNoted_) {
         NoteUnanswered();
@@ -86,13 +101,17 @@ void ProxyConnection::PumpToClient() {
         return;
     }
     while (client_->BytesToWrite() < kWindow) {
-        const QByteArray bytes = device_->Read(kWindow - client_->BytesToWrite());
+        const qint64 asked = kWindow - client_->BytesToWrite();
+        const QByteArray bytes = device_->Read(asked);
         if (bytes.isEmpty()) {
             break;
         }
         client_->Write(bytes);
         recorder_.Rx(conn_, View(bytes));
         reporter_.Rx(View(bytes), MonotonicUs());
+        if (FoundKernelEmpty(bytes, asked)) {
+            break;
+        }
     }
     if (client_->BytesToWrite() < kWindow) {
         device_->ResumeReading();

@@ -114,11 +114,20 @@ int RunServe(const QStringList& arguments) {
     if (!options) {
         return exitCode;
     }
-    const auto transcript = LoadTranscript(command, p.positionalArguments().constFirst(), p);
-    if (!transcript) {
+    const QString path = p.positionalArguments().constFirst();
+    const auto limits = TranscriptLimitsOf(command, p);
+    if (!limits) {
         return 2;
     }
-    RecordedDevice device(*transcript);
+    RecordedDevice device;
+    TranscriptError loadError;
+    bool cutShort = false;
+    if (!device.Load(path.toStdString(), *limits, loadError, cutShort)) {
+        return Fail(command, QString::fromStdString(loadError.Text()));
+    }
+    if (cutShort) {
+        WarnCutShort(command, path);
+    }
     RecordedDevice::Cursor sharedCursor = device.NewCursor();
 
     // Exchanges asked of the fallthrough device, as a recording of their own.
@@ -180,7 +189,7 @@ int RunServe(const QStringList& arguments) {
     print(QStringLiteral("%1 listening on %2 (%3 recorded exchanges; %4)")
               .arg(command, ListeningText(server))
               .arg(device.ExchangeCount())
-              .arg(SegmentChoiceNote(p.positionalArguments().constFirst(), *transcript, 0)));
+              .arg(AllSegmentsNote(path, device.Segments())));
     const int code = QCoreApplication::exec();
     server.close();
     // Connections still open end here; their fallthrough exchanges are recorded as closed.

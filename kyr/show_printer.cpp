@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "kyr/key_reader.h"
 #include "kyr/message_key.h"
 #include "kyr/visible_text.h"
 #include "text/visible_bytes.h"
@@ -100,62 +101,6 @@ void AppendVisible(std::string& out, std::string_view bytes) {
     }
 }
 
-// How much of a body is searched for its first start tag: the key is in the
-// first tag, and a piece of a big answer has none worth reading past this.
-constexpr std::size_t kKeySearch = 64 * 1024;
-
-bool StartsName(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || u >= 0x80;
-}
-
-// Where the first thing that looks like a start tag ends (after its '>'),
-// or npos. The XML reader is then given the body up to there only: it reads
-// the same first element as from the whole body, without the rest.
-std::size_t FirstStartTagEnd(std::string_view body, std::size_t& tagStart) {
-    for (std::size_t lt = body.find('<'); lt != std::string_view::npos;
-         lt = body.find('<', lt + 1)) {
-        if (lt + 1 < body.size() && StartsName(body[lt + 1])) {
-            char quote = 0;
-            for (std::size_t i = lt + 1; i < body.size(); ++i) {
-                const char c = body[i];
-                if (quote != 0) {
-                    quote = c == quote ? 0 : quote;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    tagStart = lt;
-                    return i + 1;
-                }
-            }
-            return std::string_view::npos;
-        }
-    }
-    return std::string_view::npos;
-}
-
-bool IsXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// True when what comes before the first start tag changes nothing about how
-// the tag reads: blanks, or an XML declaration of UTF-8 (as good as none).
-// Anything else (another encoding, a DOCTYPE, text that is not XML) is left
-// to the reader.
-bool PlainProlog(std::string_view prolog) {
-    std::size_t end = prolog.size();
-    while (end > 0 && IsXmlSpace(prolog[end - 1])) {
-        --end;
-    }
-    if (end == 0) {
-        return true;
-    }
-    prolog = prolog.substr(0, end);
-    constexpr std::string_view kUtf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    constexpr std::string_view kBareDeclaration = "<?xml version=\"1.0\"?>";
-    return prolog == kUtf8Declaration || prolog == kBareDeclaration;
-}
-
 }  // namespace
 
 // The id a record's bytes carry, when they hold a start tag to read it from
@@ -180,6 +125,14 @@ std::string ShowPrinter::KeyNote(std::string_view data) {
     if (const auto beyond = XmlBeyondLimits(body, limits)) {
         return "  (key not read: " + *beyond + ")";
     }
+    const auto note = [](const MessageKey& key) {
+        return "  " + VisibleBytes((key.element + QLatin1Char(' ') + key.Text()).toStdString());
+    };
+    if (from == tagStart) {
+        if (const auto key = PlainTagKey(body)) {
+            return note(*key);
+        }
+    }
     xml_.clear();
     xml_.addData(QByteArray(body.data(), static_cast<qsizetype>(body.size())));
     while (!xml_.atEnd()) {
@@ -188,7 +141,7 @@ std::string ShowPrinter::KeyNote(std::string_view data) {
             const MessageKey key{xml_.name().toString(), a.value(QStringLiteral("id")).toString(),
                                  a.value(QStringLiteral("command")).toString(),
                                  a.value(QStringLiteral("category")).toString(), QString()};
-            return "  " + VisibleBytes((key.element + QLatin1Char(' ') + key.Text()).toStdString());
+            return note(key);
         }
     }
     return {};

@@ -113,12 +113,15 @@ QString SegmentName(const Transcript& transcript, std::size_t number) {
 
 QString SegmentChoiceNote(const QString& path, const Transcript& transcript, std::size_t number) {
     if (number == 0) {
-        const std::size_t n = transcript.segments.size();
-        return path + QStringLiteral(": ") +
-               (n == 1 ? QStringLiteral("its one segment")
-                       : QStringLiteral("all %1 segments").arg(n));
+        return AllSegmentsNote(path, transcript.segments.size());
     }
     return path + QStringLiteral(": ") + SegmentName(transcript, number);
+}
+
+QString AllSegmentsNote(const QString& path, std::size_t segments) {
+    return path + QStringLiteral(": ") +
+           (segments == 1 ? QStringLiteral("its one segment")
+                          : QStringLiteral("all %1 segments").arg(segments));
 }
 
 QString SegmentsSummary(const QString& path, std::size_t segments, std::size_t records) {

@@ -42,6 +42,8 @@ void WarnCutShort(const QString& command, const QString& path);
 QString SegmentName(const Transcript& transcript, std::size_t number);
 // "FILE: all 3 segments" or "FILE: segment 2 of 3 (line 5: ...)"; number 0 is all.
 QString SegmentChoiceNote(const QString& path, const Transcript& transcript, std::size_t number);
+// "FILE: all 3 segments" (or "its one segment") for a file of that many.
+QString AllSegmentsNote(const QString& path, std::size_t segments);
 // "FILE: 2 segments, 7 records" (a closing line).
 QString SegmentsSummary(const QString& path, std::size_t segments, std::size_t records);
 

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMap>
 #include <QXmlStreamReader>
+#include <cstring>
 #include <optional>
 
 #include "text/visible_bytes.h"
@@ -242,7 +243,70 @@ QMap<QByteArray, QList<QByteArray>> Fields(const QByteArray& head) {
     return fields;
 }
 
+std::string_view Trimmed(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && blank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// Whether a head line (trimmed) is one Fields leaves out, or empty.
+bool LeftOut(std::string_view line) {
+    if (line.empty()) {
+        return true;
+    }
+    const std::string_view name = Trimmed(line.substr(0, line.find(':')));
+    const auto is = [&](std::string_view field) {
+        return name.size() == field.size() &&
+               std::equal(name.begin(), name.end(), field.begin(), [](char x, char y) {
+                   return (x >= 'A' && x <= 'Z' ? static_cast<char>(x + 32) : x) == y;
+               });
+    };
+    return is("host") || is("content-length") || is("date");
+}
+
+// The next line Fields keeps, from `at` on (trimmed); false at the end.
+bool NextKeptLine(std::string_view head, std::size_t& at, std::string_view& line) {
+    while (at <= head.size()) {
+        const std::size_t lf = std::min(head.find('\n', at), head.size());
+        line = Trimmed(head.substr(at, lf - at));
+        at = lf + 1;
+        if (!LeftOut(line)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The usual case without building the fields: the lines Fields keeps are
+// equal in bytes, so their fields are too.
+bool SameKeptLines(const QByteArray& a, const QByteArray& b) {
+    const std::string_view x(a.constData(), static_cast<std::size_t>(a.size()));
+    const std::string_view y(b.constData(), static_cast<std::size_t>(b.size()));
+    std::size_t i = std::min(x.find('\n'), x.size()) + 1;  // after the first line
+    std::size_t j = std::min(y.find('\n'), y.size()) + 1;
+    std::string_view lineA;
+    std::string_view lineB;
+    for (;;) {
+        const bool moreA = NextKeptLine(x, i, lineA);
+        const bool moreB = NextKeptLine(y, j, lineB);
+        if (moreA != moreB || (moreA && lineA != lineB)) {
+            return false;
+        }
+        if (!moreA) {
+            return true;
+        }
+    }
+}
+
 void CompareFields(const QByteArray& a, const QByteArray& b, std::vector<Difference>& out) {
+    if (SameKeptLines(a, b)) {
+        return;
+    }
     const auto x = Fields(a);
     const auto y = Fields(b);
     QList<QByteArray> names = x.keys() + y.keys();
@@ -282,20 +346,61 @@ QString Excerpt(const QByteArray& bytes, qsizetype at) {
         QByteArrayView(bytes).sliced(from).first(std::min<qsizetype>(30, bytes.size() - from)));
 }
 
-// `="VALUE"`, `='VALUE'` and `>VALUE<` (a whole attribute value or text)
-// become a mark of their kind.
-void MarkWholeValues(std::string& body, const std::string& value, const std::string& mark) {
-    if (value.empty()) {
-        return;
+// The first `what` in `text` from `from` on, as std::string::find finds it;
+// memmem is much quicker where the pattern starts with a common byte.
+std::size_t Find(const std::string& text, const std::string& what, std::size_t from) {
+    if (from > text.size()) {
+        return std::string::npos;
     }
+    const void* at = ::memmem(text.data() + from, text.size() - from, what.data(), what.size());
+    return at == nullptr ? std::string::npos
+                         : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+}
+
+// `="VALUE"`, `='VALUE'` and `>VALUE<` (a whole attribute value or text)
+// become a mark of their kind, one pattern after the other.
+void MarkWholeValuesInTurn(std::string& body, const std::string& value, const std::string& mark) {
     for (const auto& [open, close] :
          {std::pair{"=\"", "\""}, std::pair{"='", "'"}, std::pair{">", "<"}}) {
         const std::string from = open + value + close;
         const std::string to = open + mark + close;
-        for (std::size_t at = body.find(from); at != std::string::npos;
-             at = body.find(from, at + to.size())) {
+        for (std::size_t at = Find(body, from, 0); at != std::string::npos;
+             at = Find(body, from, at + to.size())) {
             body.replace(at, from.size(), to);
         }
+    }
+}
+
+// The same in one pass over the value's places. When the value holds none of
+// the bytes around it in the patterns (nor does the mark), a place matches
+// one pattern or none, and marking one changes no other.
+void MarkWholeValues(std::string& body, const std::string& value, const std::string& mark) {
+    if (value.empty()) {
+        return;
+    }
+    if (value.find_first_of("=\"'<>") != std::string::npos) {
+        MarkWholeValuesInTurn(body, value, mark);
+        return;
+    }
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = Find(body, value, 0); at != std::string::npos;
+         at = Find(body, value, at + 1)) {
+        const std::size_t end = at + value.size();
+        const char before = at >= 1 ? body[at - 1] : '\0';
+        const char after = end < body.size() ? body[end] : '\0';
+        const bool quoted =
+            at >= 2 && body[at - 2] == '=' && (before == '"' || before == '\'') && after == before;
+        if (!quoted && !(before == '>' && after == '<')) {
+            continue;
+        }
+        out.append(body, copied, at - copied).append(mark);
+        copied = end;
+        at = end - 1;  // the next place starts after this one
+    }
+    if (copied > 0) {
+        out.append(body, copied, std::string::npos);
+        body = std::move(out);
     }
 }
 

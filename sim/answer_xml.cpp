@@ -16,21 +16,22 @@ QString escapedAttribute(const QString& value) {
     return escaped;
 }
 
-QString attributeValue(const QString& value) {
-    return escapedAttribute(withoutSessionKeys(value));
-}
-
 // `extra` is the rest of the start tag after the id, each attribute led by a space.
 AnswerXml answerShell(const QString& requestId, const QString& extra) {
     AnswerXml answer;
-    answer.start =
-        QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") +
-        QStringLiteral("<response id=\"%1\"%2>\r\n").arg(attributeValue(requestId), extra).toUtf8();
+    answer.start = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") +
+                   QStringLiteral("<response id=\"%1\"%2>\r\n")
+                       .arg(echoedAttribute(requestId), extra)
+                       .toUtf8();
     answer.end = QByteArrayLiteral("</response>\r\n");
     return answer;
 }
 
 }  // namespace
+
+QString echoedAttribute(const QString& value) {
+    return escapedAttribute(withoutSessionKeys(value));
+}
 
 AnswerXml okAnswer(const QString& requestId) {
     return answerShell(requestId, QStringLiteral(" status=\"ok\""));
@@ -38,7 +39,7 @@ AnswerXml okAnswer(const QString& requestId) {
 
 AnswerXml errorAnswer(const QString& requestId, const QString& reason) {
     AnswerXml answer = answerShell(
-        requestId, QStringLiteral(" status=\"error\" reason=\"%1\"").arg(attributeValue(reason)));
+        requestId, QStringLiteral(" status=\"error\" reason=\"%1\"").arg(echoedAttribute(reason)));
     answer.refusal = reason;
     return answer;
 }

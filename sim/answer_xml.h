@@ -16,6 +16,10 @@ struct AnswerXml {
     QByteArray joined() const { return start + content + end; }
 };
 
+// A client's text echoed in an attribute: escaped, and with no session key
+// in it that the console could take for the login answer's.
+QString echoedAttribute(const QString& value);
+
 AnswerXml okAnswer(const QString& requestId);
 AnswerXml errorAnswer(const QString& requestId, const QString& reason);
 AnswerXml loginAnswer(const QString& requestId, const QString& sid, const QString& managerId);

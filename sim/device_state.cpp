@@ -55,6 +55,7 @@ void DeviceState::endOldestSession() {
              .arg(oldest->second)
              .arg(m_sessionLimit));
     m_sessions.remove(oldest->second);
+    m_lastOutputs.remove(oldest->second);
     m_byLogin.erase(oldest);
 }
 
@@ -65,6 +66,7 @@ bool DeviceState::closeSession(const QString& sid) {
     }
     m_byLogin.erase(found->login);
     m_sessions.erase(found);
+    m_lastOutputs.remove(sid);
     note(QStringLiteral("logout: session %1 ended").arg(sid));
     return true;
 }
@@ -77,11 +79,13 @@ std::optional<Session> DeviceState::session(const QString& sid) const {
     return Session{sid, found->managerId};
 }
 
-void DeviceState::splice(const ProgramRef& output, const Splice& asked,
+void DeviceState::splice(const ProgramRef& output, const Splice& asked, const QString& sid,
                          bool redundancyOnWrongOutput) {
     Splice splice = asked;
-    const auto wrongOutput = m_lastOutput;
-    m_lastOutput = output;
+    const auto last = m_lastOutputs.constFind(sid);
+    const auto wrongOutput =
+        last == m_lastOutputs.constEnd() ? std::nullopt : std::optional<ProgramRef>(*last);
+    m_lastOutputs.insert(sid, output);
     if (redundancyOnWrongOutput && asked.redundant && wrongOutput && !(*wrongOutput == output)) {
         splice.redundant.reset();
         Splice misplaced = spliceOn(*wrongOutput).value_or(Splice{*asked.redundant, {}});

@@ -57,9 +57,10 @@ class DeviceState {
     bool closeSession(const QString& sid);
     std::optional<Session> session(const QString& sid) const;
 
-    // `redundancyOnWrongOutput` (a fault): the redundant input goes onto the
-    // output spliced before this one, the primary alone onto this one.
-    void splice(const ProgramRef& output, const Splice& splice,
+    // A splice asked for in session `sid`. `redundancyOnWrongOutput` (a
+    // fault): the redundant input goes onto the output that session spliced
+    // before, the primary alone onto this one.
+    void splice(const ProgramRef& output, const Splice& splice, const QString& sid,
                 bool redundancyOnWrongOutput = false);
     std::optional<Splice> spliceOn(const ProgramRef& output) const;
 
@@ -82,11 +83,11 @@ class DeviceState {
     Report m_report;
     std::size_t m_sessionLimit;
     quint64 m_logins = 0;
-    QHash<QString, OpenSession> m_sessions;  // by sid
-    std::map<quint64, QString> m_byLogin;    // the sids, oldest first
-    std::map<ProgramRef, Splice> m_splices;  // by output program
-    std::optional<ProgramRef> m_lastOutput;  // the output spliced last
-    QHash<QString, QString> m_muxOutputs;    // by line and mux
+    QHash<QString, OpenSession> m_sessions;    // by sid
+    std::map<quint64, QString> m_byLogin;      // the sids, oldest first
+    std::map<ProgramRef, Splice> m_splices;    // by output program
+    QHash<QString, ProgramRef> m_lastOutputs;  // the output each session spliced last
+    QHash<QString, QString> m_muxOutputs;      // by line and mux
 };
 
 }  // namespace kyr::sim

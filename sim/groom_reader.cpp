@@ -2,6 +2,7 @@
 
 #include "sim/groom_dialect.h"
 #include "sim/request_checks.h"
+#include "sim/splice_answer.h"
 
 namespace kyr::sim {
 namespace {
@@ -89,8 +90,9 @@ AnswerXml answerGroom(const XmlElement& request, DeviceState& state, bool redund
     if (const auto problem = firstEmptyId(ids)) {
         return errorAnswer(id, *problem);
     }
-    state.splice(output, Splice{*input, redundant}, redundancyOnWrongOutput);
-    return okAnswer(id);
+    const auto sid = request.attributeOr(QStringLiteral("sid"));
+    state.splice(output, Splice{*input, redundant}, sid, redundancyOnWrongOutput);
+    return spliceAnswer(id, output, state.spliceOn(output).value_or(Splice{*input, redundant}));
 }
 
 }  // namespace kyr::sim

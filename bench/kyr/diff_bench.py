@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""kyr diff of two big transcripts, beside a Python loop that parses every
-line and decodes every payload of the same two files.
+"""kyr diff of two big transcripts and kyr show of one, beside a Python loop
+that parses every line and decodes every payload of the same files.
 
 Usage: diff_bench.py BUILD_DIR [--megabytes N] [--repeats N] [--before KYR]
 
 --before times another kyr program (an older build) on the same files.
+kyr show of A is timed against the same loop over A alone.
 
 Two real sessions are recorded with kyr run against one kyr-sim on 127.0.0.1
 (a login, sweeps of eight grooms, a mux switch, the logout): two runs of one
@@ -12,7 +13,7 @@ plan, so their session ids and time stamps differ as two recordings do. Each
 is then grown to N MB by repeating its exchanges after the login (seq and t_us
 renumbered), which keeps every request with its own run's session. Each figure
 is timed from process start to exit (the median of the repeats); the peak
-resident memory is the child's own, from wait4.
+resident memory is the program's own, from /usr/bin/time (wait4 of its child).
 """
 import argparse
 import json
@@ -64,16 +65,22 @@ def grow(session, out, megabytes):
 
 
 def timed(command):
-    """(seconds, peak resident KiB, stdout) of one run to its end."""
+    """(seconds, peak resident KiB, stdout) of one run to its end. What kyr show
+    prints (more than the file) goes to /dev/null, unkept. The peak is the
+    program's own, as /usr/bin/time reads it from wait4: a child of this
+    process would start with its memory and report that as its peak."""
+    show = "show" in command[1:2]
     start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    out = child.stdout.read()
-    _, status, usage = os.wait4(child.pid, 0)
+    child = subprocess.Popen(["/usr/bin/time", "-f", "%M"] + command,
+                             stdout=subprocess.DEVNULL if show else subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+    out = b"" if show else child.stdout.read()
+    err = child.stderr.read()
+    child.wait()
     elapsed = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code not in (0, 1):
-        sys.exit(f"{command} failed ({code})")
-    return elapsed, usage.ru_maxrss, out
+    if child.returncode not in (0, 1):
+        sys.exit(f"{command} failed ({child.returncode}): {err.decode()[-500:]}")
+    return elapsed, int(err.decode().strip().splitlines()[-1]), out
 
 
 def main():
@@ -112,17 +119,24 @@ def main():
                                                                     str(b)]))
         commands.append(("Python parse-and-decode loop, both files",
                          [sys.executable, "-c", DECODE_LOOP, str(a), str(b)]))
+        one = a.stat().st_size / 1e6
+        commands.append(("kyr show A", [str(kyr), "show", str(a)]))
+        if args.before:
+            commands.append(("kyr show A, the --before program", [args.before, "show", str(a)]))
+        commands.append(("Python parse-and-decode loop, A alone",
+                         [sys.executable, "-c", DECODE_LOOP, str(a)]))
         for label, command in commands:
             runs = [timed(command) for _ in range(args.repeats)]
             seconds = statistics.median(r[0] for r in runs)
-            rows[label] = (seconds, max(r[1] for r in runs), runs[0][2])
+            megabytes = one if label.startswith("kyr show") or label.endswith("A alone") else size
+            rows[label] = (seconds, max(r[1] for r in runs), runs[0][2], megabytes)
         summary = rows["kyr diff A B"][2].decode().strip().splitlines()[-1]
         print(f"two transcripts of {size / 2:.1f} MB each ({size:.1f} MB); kyr diff says: {summary}")
         print("| Figure | Time | Rate | Peak memory |")
         print("|---|---|---|---|")
-        for label, (seconds, kib, _) in rows.items():
+        for label, (seconds, kib, _, megabytes) in rows.items():
             print(f"| {label} (median of {args.repeats}) | {seconds:.2f} s | "
-                  f"{size / seconds:.0f} MB/s | {kib / 1024:.0f} MB |")
+                  f"{megabytes / seconds:.0f} MB/s | {kib / 1024:.0f} MB |")
 
 
 if __name__ == "__main__":

@@ -39,11 +39,24 @@ DecodedPacket Status(DecodeStatus status) {
     return p;
 }
 
+// Dotted decimal, written by hand: every packet names its two addresses, and
+// snprintf took more of an import than the reassembly did.
 std::string Ipv4Text(std::string_view b) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", static_cast<unsigned char>(b[0]),
-                  static_cast<unsigned char>(b[1]), static_cast<unsigned char>(b[2]),
-                  static_cast<unsigned char>(b[3]));
+    std::string text;
+    text.reserve(15);
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i > 0) {
+            text += '.';
+        }
+        const unsigned v = static_cast<unsigned char>(b[i]);
+        if (v >= 100) {
+            text += static_cast<char>('0' + v / 100);
+        }
+        if (v >= 10) {
+            text += static_cast<char>('0' + v / 10 % 10);
+        }
+        text += static_cast<char>('0' + v % 10);
+    }
     return text;
 }
 

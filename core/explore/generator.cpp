@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/service_count.h"
+#include "explore/raw_bodies.h"
 
 namespace kyr::explore {
 
@@ -73,9 +74,9 @@ ServiceTable Generator::Services(const ServiceTable& base) {
 Operation Generator::One() {
     using Kind = Operation::Kind;
     Operation op;
-    // Weights out of 21: the requests a session is made of most, the link
-    // operations that break one up less.
-    const std::uint64_t pick = Below(21);
+    // Weights out of 23: the requests a session is made of most, the link
+    // operations that break one up and the raw bodies less.
+    const std::uint64_t pick = Below(23);
     if (pick < 4) {
         op.kind = Kind::Login;
     } else if (pick < 6) {
@@ -94,10 +95,13 @@ Operation Generator::One() {
     } else if (pick < 20) {
         op.kind = Kind::Wait;
         op.number = static_cast<int>(Below(20));
-    } else {
+    } else if (pick < 21) {
         // Later requests written in 1 (whole again), 2, 4, 8 or 16 pieces.
         op.kind = Kind::Pieces;
         op.number = 1 << Below(5);
+    } else {
+        op.kind = Kind::Send;
+        op.number = static_cast<int>(Below(kRawBodies));
     }
     return op;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace kyr {
 namespace {
@@ -13,7 +14,8 @@ using Keys = std::vector<std::string>;
 // whole sequences), by Myers' greedy search. Each round d keeps the furthest
 // x reached on every diagonal k = x - y; the rounds are kept for the walk
 // back, so memory is O(d^2) with d <= n + m.
-std::vector<AlignedStep> MyersPath(const Keys& a, std::size_t a0, std::size_t n, const Keys& b,
+template <typename KeyA, typename KeyB>
+std::vector<AlignedStep> MyersPath(const KeyA& a, std::size_t a0, std::size_t n, const KeyB& b,
                                    std::size_t b0, std::size_t m) {
     const auto max = static_cast<std::int32_t>(n + m);
     const auto N = static_cast<std::int32_t>(n);
@@ -30,7 +32,7 @@ std::vector<AlignedStep> MyersPath(const Keys& a, std::size_t a0, std::size_t n,
                 (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
             std::int32_t y = x - k;
             while (x < N && y < M &&
-                   a[a0 + static_cast<std::size_t>(x)] == b[b0 + static_cast<std::size_t>(y)]) {
+                   a(a0 + static_cast<std::size_t>(x)) == b(b0 + static_cast<std::size_t>(y))) {
                 ++x;
                 ++y;
             }
@@ -112,67 +114,127 @@ std::vector<AlignedStep> BestPairing(const std::vector<std::size_t>& xs,
 
 }  // namespace
 
+RunSettler::RunSettler(Alike alike, std::size_t maxRun)
+    : alike_(std::move(alike)), maxRun_(maxRun) {}
+
+void RunSettler::Add(const AlignedStep& step, const std::string& key,
+                     std::vector<AlignedStep>& out) {
+    if ((passing_ || !run_.empty()) && key != key_) {
+        Settle(out);
+    }
+    if (passing_) {
+        out.push_back(step);
+        return;
+    }
+    if (run_.empty()) {
+        key_ = key;
+    }
+    run_.push_back(step);
+    countA_ += step.a != AlignedStep::kNone ? 1 : 0;
+    countB_ += step.b != AlignedStep::kNone ? 1 : 0;
+    if (countA_ > maxRun_ || countB_ > maxRun_) {
+        out.insert(out.end(), run_.begin(), run_.end());
+        run_.clear();
+        passing_ = true;
+    }
+}
+
+void RunSettler::End(std::vector<AlignedStep>& out) {
+    Settle(out);
+}
+
+void RunSettler::Settle(std::vector<AlignedStep>& out) {
+    std::vector<std::size_t> xs;
+    std::vector<std::size_t> ys;
+    bool oneSided = false;
+    for (const AlignedStep& s : run_) {
+        oneSided = oneSided || s.a == AlignedStep::kNone || s.b == AlignedStep::kNone;
+        if (s.a != AlignedStep::kNone) {
+            xs.push_back(s.a);
+        }
+        if (s.b != AlignedStep::kNone) {
+            ys.push_back(s.b);
+        }
+    }
+    if (oneSided && !xs.empty() && !ys.empty()) {
+        const std::vector<AlignedStep> best = BestPairing(xs, ys, alike_);
+        out.insert(out.end(), best.begin(), best.end());
+    } else {
+        out.insert(out.end(), run_.begin(), run_.end());
+    }
+    run_.clear();
+    countA_ = 0;
+    countB_ = 0;
+    passing_ = false;
+}
+
 void SettleRunsOfEqualKeys(std::vector<AlignedStep>& steps, const Keys& a, const Keys& b,
                            const std::function<bool(std::size_t, std::size_t)>& alike,
                            std::size_t maxRun) {
-    const auto key = [&](const AlignedStep& s) -> const std::string& {
-        return s.a != AlignedStep::kNone ? a[s.a] : b[s.b];
-    };
+    RunSettler settler(alike, maxRun);
     std::vector<AlignedStep> out;
     out.reserve(steps.size());
-    for (std::size_t start = 0; start < steps.size();) {
-        std::size_t end = start + 1;
-        while (end < steps.size() && key(steps[end]) == key(steps[start])) {
-            ++end;
-        }
-        std::vector<std::size_t> xs;
-        std::vector<std::size_t> ys;
-        bool oneSided = false;
-        for (std::size_t k = start; k < end; ++k) {
-            oneSided =
-                oneSided || steps[k].a == AlignedStep::kNone || steps[k].b == AlignedStep::kNone;
-            if (steps[k].a != AlignedStep::kNone) {
-                xs.push_back(steps[k].a);
-            }
-            if (steps[k].b != AlignedStep::kNone) {
-                ys.push_back(steps[k].b);
-            }
-        }
-        if (oneSided && !xs.empty() && !ys.empty() && xs.size() <= maxRun && ys.size() <= maxRun) {
-            const std::vector<AlignedStep> best = BestPairing(xs, ys, alike);
-            out.insert(out.end(), best.begin(), best.end());
-        } else {
-            out.insert(out.end(), steps.begin() + static_cast<std::ptrdiff_t>(start),
-                       steps.begin() + static_cast<std::ptrdiff_t>(end));
-        }
-        start = end;
+    for (const AlignedStep& s : steps) {
+        settler.Add(s, s.a != AlignedStep::kNone ? a[s.a] : b[s.b], out);
     }
+    settler.End(out);
     steps = std::move(out);
 }
 
-std::vector<AlignedStep> AlignSequences(const Keys& a, const Keys& b, std::size_t window) {
-    window = std::max<std::size_t>(window, 2);
-    std::vector<AlignedStep> out;
-    out.reserve(std::max(a.size(), b.size()));
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a.size() || j < b.size()) {
-        if (i < a.size() && j < b.size() && a[i] == b[j]) {
-            out.push_back({i++, j++});
+SequenceAligner::SequenceAligner(std::size_t window) : window_(std::max<std::size_t>(window, 2)) {}
+
+// Keys before the next step's are in steps already.
+void SequenceAligner::Forget() {
+    while (firstA_ < i_ && !a_.empty()) {
+        a_.pop_front();
+        ++firstA_;
+    }
+    while (firstB_ < j_ && !b_.empty()) {
+        b_.pop_front();
+        ++firstB_;
+    }
+}
+
+SequenceAligner::Wants SequenceAligner::Run(std::vector<AlignedStep>& out) {
+    for (;;) {
+        const std::size_t haveA = firstA_ + a_.size();
+        const std::size_t haveB = firstB_ + b_.size();
+        if (i_ == haveA && !endA_) {
+            return Wants::A;
+        }
+        if (j_ == haveB && !endB_) {
+            return Wants::B;
+        }
+        if (i_ == haveA && j_ == haveB) {
+            return Wants::Nothing;
+        }
+        if (i_ < haveA && j_ < haveB && KeyA(i_) == KeyB(j_)) {
+            out.push_back({i_++, j_++});
+            Forget();
             continue;
         }
-        const std::size_t n = std::min(window, a.size() - i);
-        const std::size_t m = std::min(window, b.size() - j);
-        const bool toTheEnd = i + n == a.size() && j + m == b.size();
-        const std::vector<AlignedStep> path = MyersPath(a, i, n, b, j, m);
+        // A window needs its keys, and one more to know it does not reach
+        // the end, unless the side has ended.
+        if (!endA_ && haveA <= i_ + window_) {
+            return Wants::A;
+        }
+        if (!endB_ && haveB <= j_ + window_) {
+            return Wants::B;
+        }
+        const std::size_t n = std::min(window_, haveA - i_);
+        const std::size_t m = std::min(window_, haveB - j_);
+        const bool toTheEnd = endA_ && endB_ && i_ + n == haveA && j_ + m == haveB;
+        const std::vector<AlignedStep> path =
+            MyersPath([this](std::size_t k) -> const std::string& { return KeyA(k); }, i_, n,
+                      [this](std::size_t k) -> const std::string& { return KeyB(k); }, j_, m);
         // Away from the ends, keep only the first half: what lies near the
         // window's edge may pair better with keys the search has not seen.
-        const std::size_t half = window / 2;
-        std::size_t nextI = i;
-        std::size_t nextJ = j;
+        const std::size_t half = window_ / 2;
+        std::size_t nextI = i_;
+        std::size_t nextJ = j_;
         for (const AlignedStep& s : path) {
-            const bool pastHalf = (s.a != AlignedStep::kNone && s.a >= i + half) ||
-                                  (s.b != AlignedStep::kNone && s.b >= j + half);
+            const bool pastHalf = (s.a != AlignedStep::kNone && s.a >= i_ + half) ||
+                                  (s.b != AlignedStep::kNone && s.b >= j_ + half);
             if (!toTheEnd && pastHalf) {
                 break;  // the first step is never past it, so each round moves on
             }
@@ -180,9 +242,25 @@ std::vector<AlignedStep> AlignSequences(const Keys& a, const Keys& b, std::size_
             nextI = s.a != AlignedStep::kNone ? s.a + 1 : nextI;
             nextJ = s.b != AlignedStep::kNone ? s.b + 1 : nextJ;
         }
-        i = nextI;
-        j = nextJ;
+        i_ = nextI;
+        j_ = nextJ;
+        Forget();
     }
+}
+
+std::vector<AlignedStep> AlignSequences(const Keys& a, const Keys& b, std::size_t window) {
+    SequenceAligner aligner(window);
+    for (const std::string& k : a) {
+        aligner.AddA(k);
+    }
+    for (const std::string& k : b) {
+        aligner.AddB(k);
+    }
+    aligner.EndA();
+    aligner.EndB();
+    std::vector<AlignedStep> out;
+    out.reserve(std::max(a.size(), b.size()));
+    aligner.Run(out);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,5 +43,62 @@ void SettleRunsOfEqualKeys(std::vector<AlignedStep>& steps, const std::vector<st
                            const std::vector<std::string>& b,
                            const std::function<bool(std::size_t, std::size_t)>& alike,
                            std::size_t maxRun = 64);
+
+// AlignSequences for keys given as they come (two transcripts read as
+// streams): the same steps, found as soon as the keys seen decide them, and
+// only the keys of the window ahead are held.
+class SequenceAligner {
+  public:
+    enum class Wants { A, B, Nothing };
+
+    explicit SequenceAligner(std::size_t window = 512);
+    void AddA(std::string key) { a_.push_back(std::move(key)); }
+    void AddB(std::string key) { b_.push_back(std::move(key)); }
+    void EndA() { endA_ = true; }
+    void EndB() { endB_ = true; }
+
+    // Appends the steps the keys so far decide, then says which side must
+    // give a key (or say it has none) before more can be; Nothing once
+    // every key of both is in a step.
+    Wants Run(std::vector<AlignedStep>& out);
+
+  private:
+    const std::string& KeyA(std::size_t i) const { return a_[i - firstA_]; }
+    const std::string& KeyB(std::size_t j) const { return b_[j - firstB_]; }
+    void Forget();
+
+    std::size_t window_;
+    std::deque<std::string> a_;  // keys from firstA_ on
+    std::deque<std::string> b_;
+    std::size_t firstA_ = 0;
+    std::size_t firstB_ = 0;
+    std::size_t i_ = 0;  // the next key of A not yet in a step
+    std::size_t j_ = 0;
+    bool endA_ = false;
+    bool endB_ = false;
+};
+
+// SettleRunsOfEqualKeys for steps given one at a time, each with its key:
+// a run is settled when a step of another key (or the end) closes it, and
+// one that grows beyond maxRun on a side is passed on as it comes.
+class RunSettler {
+  public:
+    using Alike = std::function<bool(std::size_t, std::size_t)>;
+    explicit RunSettler(Alike alike, std::size_t maxRun = 64);
+
+    void Add(const AlignedStep& step, const std::string& key, std::vector<AlignedStep>& out);
+    void End(std::vector<AlignedStep>& out);
+
+  private:
+    void Settle(std::vector<AlignedStep>& out);
+
+    Alike alike_;
+    std::size_t maxRun_;
+    std::string key_;  // of the run being gathered
+    std::vector<AlignedStep> run_;
+    std::size_t countA_ = 0;
+    std::size_t countB_ = 0;
+    bool passing_ = false;  // the run is longer than maxRun: left as it is
+};
 
 }  // namespace kyr

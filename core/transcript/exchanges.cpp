@@ -1,63 +1,10 @@
 #include "transcript/exchanges.h"
 
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 namespace kyr {
-namespace {
-
-// Records that may be taken from (non-const): bytes a record holds whole (a
-// request in one piece, an arrival) move out of it instead of being copied.
-// `base` counts the exchanges already handed out by TakeSettled: c.last is an
-// index over every exchange of the segment, out holds those from base on.
-template <typename R, typename C>
-void TakeTx(R& r, C& c, std::vector<Exchange>& out, std::size_t base) {
-    constexpr bool take = !std::is_const_v<R>;
-    std::size_t from = 0;
-    const auto messages = c.framer.Feed(r.data);
-    for (const HttpStreamFramer::Message& m : messages) {
-        Exchange e;
-        e.conn = r.conn;
-        if constexpr (take) {
-            if (messages.size() == 1 && c.partial.empty() && m.endInPiece == r.data.size()) {
-                e.request = std::move(r.data);
-                e.requestTUs = r.tUs;
-                c.last = base + out.size();
-                out.push_back(std::move(e));
-                return;
-            }
-        }
-        e.request = std::move(c.partial);
-        e.request.append(r.data, from, m.endInPiece - from);
-        e.requestTUs = r.tUs;
-        c.partial.clear();
-        from = m.endInPiece;
-        c.last = base + out.size();
-        out.push_back(std::move(e));
-    }
-    c.partial.append(r.data, from, std::string::npos);
-}
-
-template <typename R, typename C>
-void TakeRx(R& r, C& c, std::vector<Exchange>& out, std::size_t base) {
-    // An arrival after its connection's exchange was settled (handed out)
-    // starts one of its own, as one before any request does.
-    if (c.last == SIZE_MAX || c.last < base) {
-        Exchange e;
-        e.conn = r.conn;
-        e.requestTUs = r.tUs;
-        c.last = base + out.size();
-        out.push_back(std::move(e));
-    }
-    if constexpr (std::is_const_v<R>) {
-        out[c.last - base].answer.push_back(Arrival{r.data, r.tUs});
-    } else {
-        out[c.last - base].answer.push_back(Arrival{std::move(r.data), r.tUs});
-    }
-}
-
-}  // namespace
-
 std::string Exchange::AnswerBytes() const {
     std::string all;
     all.reserve(AnswerSize());
@@ -75,35 +22,83 @@ std::uint64_t Exchange::AnswerSize() const {
     return n;
 }
 
-template <typename R>
-void ExchangeFramer::Take(R& r) {
-    lastTUs_ = r.tUs;
-    if (r.dir == Direction::Tx) {
-        TakeTx(r, conns_[r.conn], out_, base_);
-    } else if (r.dir == Direction::Rx) {
-        TakeRx(r, conns_[r.conn], out_, base_);
-    } else if (r.event == "closed" || r.event == "closed by peer") {
-        conns_[r.conn].closed = true;
-    } else if (r.event == "connect") {
-        conns_[r.conn].closed = false;  // a number used again: open until its close
+namespace {
+
+bool IsClose(const Record& r) {
+    return r.dir == Direction::Event &&
+           (r.event == kEventClosed || r.event == kEventClosedByPeer ||
+            std::string_view(r.event).substr(0, kEventErrorPrefix.size()) == kEventErrorPrefix);
+}
+
+}  // namespace
+
+// A new exchange on a connection; the one before on it is complete.
+Exchange& ExchangeFramer::NewExchange(std::uint64_t conn, Connection& c) {
+    if (c.last != SIZE_MAX && c.last >= taken_) {
+        out_[c.last - taken_].complete = true;
+    }
+    c.last = taken_ + out_.size();
+    c.answers = HttpStreamFramer();
+    Framed& f = out_.emplace_back();
+    f.exchange.conn = conn;
+    return f.exchange;
+}
+
+void ExchangeFramer::Close(Connection& c) {
+    if (c.last != SIZE_MAX && c.last >= taken_) {
+        out_[c.last - taken_].complete = true;
     }
 }
 
-std::vector<Exchange> ExchangeFramer::TakeSettled() {
-    std::size_t n = 0;
-    for (; n < out_.size(); ++n) {
-        const auto c = conns_.find(out_[n].conn);
-        const bool settled = c == conns_.end() || c->second.last != base_ + n || c->second.closed;
-        if (!settled) {
-            break;
+// Records that may be taken from (non-const): bytes a record holds whole (a
+// request in one piece, an arrival) move out of it instead of being copied.
+template <typename R>
+void ExchangeFramer::Take(R& r) {
+    constexpr bool take = !std::is_const_v<R>;
+    lastTUs_ = r.tUs;
+    if (r.dir == Direction::Event) {
+        if (IsClose(r)) {
+            const auto found = conns_.find(r.conn);
+            if (found != conns_.end()) {
+                Close(found->second);
+            }
         }
+        return;
     }
-    std::vector<Exchange> settled(
-        std::make_move_iterator(out_.begin()),
-        std::make_move_iterator(out_.begin() + static_cast<std::ptrdiff_t>(n)));
-    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(n));
-    base_ += n;
-    return settled;
+    Connection& c = conns_[r.conn];
+    if (r.dir == Direction::Rx) {
+        if (c.last == SIZE_MAX || c.last < taken_) {
+            NewExchange(r.conn, c).requestTUs = r.tUs;
+        }
+        Framed& f = out_[c.last - taken_];
+        f.answered = f.answered || !c.answers.Feed(r.data).empty();
+        std::vector<Arrival>& answer = f.exchange.answer;
+        if constexpr (take) {
+            answer.push_back(Arrival{std::move(r.data), r.tUs});
+        } else {
+            answer.push_back(Arrival{r.data, r.tUs});
+        }
+        return;
+    }
+    std::size_t from = 0;
+    const auto messages = c.framer.Feed(r.data);
+    for (const HttpStreamFramer::Message& m : messages) {
+        if constexpr (take) {
+            if (messages.size() == 1 && c.partial.empty() && m.endInPiece == r.data.size()) {
+                Exchange& e = NewExchange(r.conn, c);
+                e.request = std::move(r.data);
+                e.requestTUs = r.tUs;
+                return;
+            }
+        }
+        Exchange& e = NewExchange(r.conn, c);
+        e.request = std::move(c.partial);
+        e.request.append(r.data, from, m.endInPiece - from);
+        e.requestTUs = r.tUs;
+        c.partial.clear();
+        from = m.endInPiece;
+    }
+    c.partial.append(r.data, from, std::string::npos);
 }
 
 void ExchangeFramer::Add(const Record& r) {
@@ -114,7 +109,23 @@ void ExchangeFramer::Add(Record&& r) {
     Take(r);
 }
 
+std::vector<Exchange> ExchangeFramer::TakeReady() {
+    std::vector<Exchange> ready;
+    while (!out_.empty() &&
+           (out_.front().complete || (out_.size() > kMaxHeld && out_.front().answered))) {
+        ready.push_back(std::move(out_.front().exchange));
+        out_.pop_front();
+        ++taken_;
+    }
+    return ready;
+}
+
 std::vector<Exchange> ExchangeFramer::Finish() {
+    std::vector<Exchange> all;
+    all.reserve(out_.size());
+    for (Framed& f : out_) {
+        all.push_back(std::move(f.exchange));
+    }
     for (auto& [conn, c] : conns_) {
         if (!c.partial.empty()) {
             Exchange e;
@@ -122,13 +133,14 @@ std::vector<Exchange> ExchangeFramer::Finish() {
             e.request = std::move(c.partial);
             e.requestWhole = false;
             e.requestTUs = lastTUs_;
-            out_.push_back(std::move(e));
+            all.push_back(std::move(e));
         }
     }
+    out_.clear();
+    taken_ = 0;
     conns_.clear();
     lastTUs_ = 0;
-    base_ = 0;
-    return std::exchange(out_, {});
+    return all;
 }
 
 std::vector<Exchange> ExchangesOf(const std::vector<Record>& records) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,27 +49,42 @@ class ExchangeFramer {
   public:
     void Add(const Record& r);
     void Add(Record&& r);
-    // The exchanges so far and the requests cut short; the framer starts afresh.
+    // The exchanges at the front that are complete, in order, so a reader of
+    // a long transcript need not hold them: an exchange is complete once its
+    // connection sent the next request or was closed (a "closed", "closed by
+    // peer" or "error: ..." event). So that a connection left open and idle
+    // does not hold back all that follows, one with a whole HTTP answer is
+    // also given once more than kMaxHeld exchanges wait behind it. Bytes that
+    // arrive on a connection after its last exchange was taken form an
+    // exchange with an empty request.
+    static constexpr std::size_t kMaxHeld = 1024;
+    std::vector<Exchange> TakeReady();
+    // The exchanges not yet taken and the requests cut short; the framer
+    // starts afresh.
     std::vector<Exchange> Finish();
-    // The exchanges at the front that nothing later can change (a later
-    // request on their connection, or its close), handed out in order so a
-    // long segment is written as it is read; Finish gives the rest.
-    std::vector<Exchange> TakeSettled();
 
   private:
     struct Connection {
         HttpStreamFramer framer;
         std::string partial;          // bytes of the request being sent
-        std::size_t last = SIZE_MAX;  // index of this connection's latest exchange
-        bool closed = false;          // its close was recorded
+        std::size_t last = SIZE_MAX;  // number of this connection's latest exchange
+        HttpStreamFramer answers;     // its answer's, to see one is whole
+    };
+    // An exchange and whether nothing more can come for it.
+    struct Framed {
+        Exchange exchange;
+        bool complete = false;
+        bool answered = false;  // a whole HTTP message has come back
     };
     template <typename R>
     void Take(R& r);
+    Exchange& NewExchange(std::uint64_t conn, Connection& c);
+    void Close(Connection& c);
 
-    std::vector<Exchange> out_;
+    std::deque<Framed> out_;
+    std::size_t taken_ = 0;  // exchanges handed out; out_ starts at this number
     std::map<std::uint64_t, Connection> conns_;
     std::int64_t lastTUs_ = 0;
-    std::size_t base_ = 0;  // exchanges handed out by TakeSettled
 };
 
 }  // namespace kyr

@@ -146,7 +146,7 @@ std::string Indented(const Json& value, int level) {
 }
 
 // The log written piece by piece, in the layout a dump of the whole document
-// has: entries as the exchanges settle, then the transcript's lines.
+// has: entries as the exchanges complete, then the transcript's lines.
 class HarWriter {
   public:
     explicit HarWriter(const HarSink& sink) : m_sink(sink) {}
@@ -187,8 +187,8 @@ class HarWriter {
     std::size_t m_lines = 0;
 };
 
-// One segment's exchanges as entries, written as soon as nothing later can
-// change them; the tx records' wall-clock times are kept only until then.
+// One segment's exchanges as entries, written as soon as the framer has them
+// complete; the tx records' wall-clock times are kept only until then.
 class SegmentEntries {
   public:
     SegmentEntries(HarWriter& out, HarExportStats& stats) : m_out(out), m_stats(stats) {}
@@ -204,7 +204,7 @@ class SegmentEntries {
             m_times.emplace(std::make_pair(r.conn, r.tUs), r.time);
         }
         m_framer.Add(std::move(r));
-        Flush(m_framer.TakeSettled());
+        Flush(m_framer.TakeReady());
     }
     void Finish() { Flush(m_framer.Finish()); }
 

@@ -1,5 +1,8 @@
 #include "transcript/mask_view.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "transcript/xml_encoding_names.h"
@@ -24,6 +27,21 @@ constexpr std::uint64_t kEncoding = Packed("encoding");
 constexpr std::uint64_t kXmlStart = Packed("<?xml");
 constexpr std::uint64_t kDeclarationEnd = Packed("?>");
 constexpr std::uint64_t kFiveBytes = 0xFF'FFFF'FFFFULL;
+
+// Eight bytes as a load from memory holds them; ORed with 0x20 in each
+// byte an ASCII letter is in lower case, and only 'P' and 'p' become 'p'
+// (and so for each letter).
+constexpr std::uint64_t InMemory(std::string_view eight) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::size_t shift = std::endian::native == std::endian::little ? 8 * i : 8 * (7 - i);
+        v |= std::uint64_t{static_cast<unsigned char>(eight[i])} << shift;
+    }
+    return v;
+}
+constexpr std::uint64_t kPasswordInMemory = InMemory("password");
+constexpr std::uint64_t kEncodingInMemory = InMemory("encoding");
+constexpr std::uint64_t kLowerCaseBits = 0x2020'2020'2020'2020ULL;
 
 bool IsBlank(std::uint32_t c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -55,8 +73,8 @@ void MaskMarks::Mask(std::uint64_t at, char with) {
     masked[i] = true;
 }
 
-MaskView::MaskView(int unitWidth, bool bigEndian, int alignment)
-    : width_(unitWidth), bigEndian_(bigEndian), alignment_(alignment) {}
+MaskView::MaskView(int unitWidth, bool bigEndian, int alignment, bool unitByUnit)
+    : width_(unitWidth), bigEndian_(bigEndian), alignment_(alignment), unitByUnit_(unitByUnit) {}
 
 void MaskView::Take(std::uint64_t at, unsigned char byte, MaskMarks& marks) {
     if (at < static_cast<std::uint64_t>(alignment_)) {
@@ -66,14 +84,20 @@ void MaskView::Take(std::uint64_t at, unsigned char byte, MaskMarks& marks) {
         unitStart_ = at;
     }
     unit_[fill_++] = byte;
-    if (fill_ < width_) {
-        return;
+    if (fill_ == width_) {
+        StepUnit(marks);
     }
+}
+
+// Reads the whole unit in unit_ that begins at unitStart_.
+void MaskView::StepUnit(MaskMarks& marks) {
     std::uint32_t c = 0;
     for (int i = 0; i < width_; ++i) {
         const int from = bigEndian_ ? i : width_ - 1 - i;
         c = (c << 8) | unit_[from];
     }
+    // "xml" or '>' after a '?' is read unit by unit: they end "<?xml" and "?>".
+    byUnitLeft_ = c == '?' ? 3 : byUnitLeft_ - (byUnitLeft_ > 0 ? 1 : 0);
     const bool wasValue = state_ == State::Value || state_ == State::Unquoted;
     if (Step(c)) {
         MaskUnit(marks, width_);
@@ -86,34 +110,194 @@ void MaskView::Take(std::uint64_t at, unsigned char byte, MaskMarks& marks) {
     fill_ = 0;
 }
 
-void MaskView::TakeAll(std::uint64_t at, std::string_view bytes, bool noZeroByte,
-                       MaskMarks& marks) {
+// Inlined: called for every unit the views look at.
+[[gnu::always_inline]] inline std::uint32_t MaskView::UnitAt(const Units& run,
+                                                             std::size_t k) const {
+    const unsigned char* p = run.data + k * static_cast<std::size_t>(width_);
+    switch (width_) {
+        case 1:
+            return p[0];
+        case 2:
+            return bigEndian_ ? (std::uint32_t{p[0]} << 8 | p[1])
+                              : (std::uint32_t{p[1]} << 8 | p[0]);
+        default:
+            return bigEndian_ ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                                 std::uint32_t{p[2]} << 8 | p[3])
+                              : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 |
+                                 std::uint32_t{p[1]} << 8 | p[0]);
+    }
+}
+
+void MaskView::TakeAll(std::uint64_t at, std::string_view bytes,
+                       std::span<const std::uint32_t> signs, bool noZeroByte, MaskMarks& marks) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
-    const auto width = static_cast<std::uint64_t>(width_);
-    if (width_ > 1 && noZeroByte && bytes.size() > 4 * width) {
-        // A unit begun before these bytes ends within the first ones.
-        for (; i < 2 * width; ++i) {
-            Take(at + i, static_cast<unsigned char>(bytes[i]), marks);
+    // A unit begun before these bytes ends first (or the view's first unit begins).
+    while (i < bytes.size() && (fill_ != 0 || at + i < static_cast<std::uint64_t>(alignment_))) {
+        Take(at + i, data[i], marks);
+        ++i;
+    }
+    const auto width = static_cast<std::size_t>(width_);
+    const Units run{at + i, data + i, (bytes.size() - i) / width, i};
+    if (unitByUnit_) {
+        for (std::size_t k = 0; k < run.count; ++k) {
+            StepAt(run, k, marks);
         }
-        const bool quiet = state_ == State::Text || state_ == State::AfterName;
-        if (quiet) {
-            // Every unit from here holds no 0 byte: none is a name, blank,
-            // '=' or quote character, so each only ends a name. The view
-            // goes on at the first unit start among the last few bytes.
-            const std::uint64_t end = at + bytes.size();
-            std::uint64_t next = end - 2 * width;
-            next += (width - (next - static_cast<std::uint64_t>(alignment_)) % width) % width;
-            state_ = State::Text;
-            token_ = 0;
-            tokenLength_ = 0;
-            recent_ = 0;
-            fill_ = 0;
-            i = static_cast<std::size_t>(next - at);
+    } else if (width > 1 && noZeroByte && Quiet() && byUnitLeft_ == 0) {
+        // Each unit is then a mark that leaves the view outside any name, and
+        // the last characters noted are no ASCII.
+        recent_ = run.count >= 5 ? 0 : (recent_ << (8 * run.count)) & kFiveBytes;
+    } else {
+        TakeUnits(run, signs, marks);
+    }
+    for (i += run.count * width; i < bytes.size(); ++i) {
+        Take(at + i, data[i], marks);
+    }
+}
+
+// Steps from sign to sign while the view is outside a value, and reads unit
+// by unit from a sign that counts until it is outside again. Where the
+// stepping begins the view's state is its real one; between signs it is
+// brought up to date only when needed (see CatchUp).
+void MaskView::TakeUnits(const Units& run, std::span<const std::uint32_t> signs, MaskMarks& marks) {
+    std::size_t k = 0;
+    std::size_t from = 0;  // the state is real at this unit, when stepping
+    bool stepping = false;
+    std::size_t next = 0;  // the next sign to look at
+    while (k < run.count) {
+        if (!stepping) {
+            if (byUnitLeft_ == 0 && Quiet()) {
+                stepping = true;
+                from = k;
+                continue;
+            }
+            StepAt(run, k, marks);
+            ++k;
+            continue;
+        }
+        const std::size_t sign = NextSign(run, signs, &next, k);
+        if (sign == run.count) {
+            break;
+        }
+        if (UnitAt(run, sign) == '=' && !EqualsMayCount(run, from, sign)) {
+            k = sign + 1;
+            continue;
+        }
+        CatchUp(run, from, sign);
+        StepAt(run, sign, marks);
+        stepping = false;
+        k = sign + 1;
+    }
+    if (stepping) {
+        CatchUp(run, from, run.count);
+    }
+}
+
+// The first unit from `from` on that is '=' or '?' (run.count when none),
+// from the sign bytes at *next on; *next moves past the signs before it.
+std::size_t MaskView::NextSign(const Units& run, std::span<const std::uint32_t> signs,
+                               std::size_t* next, std::size_t from) const {
+    if (width_ == 1) {
+        // Every sign byte is a sign unit.
+        for (; *next < signs.size(); ++*next) {
+            const std::size_t k = signs[*next] - run.firstByte;
+            if (k >= from) {
+                return std::min(k, run.count);
+            }
+        }
+        return run.count;
+    }
+    const auto width = static_cast<std::size_t>(width_);
+    // Where a sign's byte stands in its unit: the low byte.
+    const std::size_t low = run.firstByte + (bigEndian_ ? width - 1 : 0);
+    for (; *next < signs.size(); ++*next) {
+        const std::size_t byte = signs[*next];
+        if (byte < low || (byte - low) % width != 0) {
+            continue;
+        }
+        const std::size_t k = (byte - low) / width;
+        if (k >= run.count) {
+            break;
+        }
+        if (k >= from && UnitAt(run, k) == run.data[k * width + (low - run.firstByte)]) {
+            return k;
         }
     }
-    for (; i < bytes.size(); ++i) {
-        Take(at + i, static_cast<unsigned char>(bytes[i]), marks);
+    return run.count;
+}
+
+// Whether the '=' at unit `at` may begin a value that is masked or the
+// declaration's encoding: it follows (blanks between) a name ending in
+// "password", or the name "encoding" inside "<?xml". True too when the name
+// may begin before `from`, where the units are not at hand.
+bool MaskView::EqualsMayCount(const Units& run, std::size_t from, std::size_t at) const {
+    std::size_t j = at;
+    while (j > from && IsBlank(UnitAt(run, j - 1))) {
+        --j;
     }
+    if (width_ == 1 && j >= from + 8) {
+        // Most names are not the two: their last 8 bytes, in lower case, tell.
+        std::uint64_t last8 = 0;
+        std::memcpy(&last8, run.data + j - 8, sizeof last8);
+        last8 |= kLowerCaseBits;
+        if (last8 != kPasswordInMemory && last8 != kEncodingInMemory) {
+            return false;
+        }
+    }
+    std::uint64_t token = 0;
+    std::size_t length = 0;
+    while (j > from && length < 9) {
+        const std::uint32_t c = UnitAt(run, j - 1);
+        if (!IsNameChar(c)) {
+            break;
+        }
+        if (length < 8) {
+            token |= std::uint64_t{static_cast<unsigned char>(Lower(c))} << (8 * length);
+        }
+        ++length;
+        --j;
+    }
+    if (j == from && length < 9) {
+        return true;
+    }
+    return (length >= 8 && token == kPassword) ||
+           (length == 8 && token == kEncoding && inDeclaration_);
+}
+
+// Brings the state, real at unit `from`, up to unit `to` over units that
+// hold no '?' and no '=' that counts, so no unit among them is masked. Only
+// the blanks and the name (its last 9 characters) before `to` and the unit
+// before them decide it: whatever the state before that unit, it leaves the
+// view outside a name (a blank, a quote or any other mark) or inside a name
+// longer than 8, where only the last 8 characters are kept.
+void MaskView::CatchUp(const Units& run, std::size_t from, std::size_t to) {
+    std::size_t j = to;
+    while (j > from && IsBlank(UnitAt(run, j - 1))) {
+        --j;
+    }
+    for (std::size_t names = 0; j > from && names < 9 && IsNameChar(UnitAt(run, j - 1)); ++names) {
+        --j;
+    }
+    if (j > from) {
+        --j;
+        state_ = State::Text;
+        token_ = 0;
+        tokenLength_ = 0;
+        recent_ = 0;
+    }
+    for (; j < to; ++j) {
+        Step(UnitAt(run, j));
+    }
+}
+
+void MaskView::StepAt(const Units& run, std::size_t k, MaskMarks& marks) {
+    const auto width = static_cast<std::size_t>(width_);
+    unitStart_ = run.at + k * width;
+    for (std::size_t b = 0; b < width && b < sizeof unit_; ++b) {
+        unit_[b] = run.data[k * width + b];
+    }
+    fill_ = width_;
+    StepUnit(marks);
 }
 
 void MaskView::MaskUnit(MaskMarks& marks, int bytes) {

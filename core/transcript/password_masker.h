@@ -40,6 +40,10 @@ class PasswordMasker {
   public:
     PasswordMasker();
 
+    // The same masker reading every code unit through its state machine,
+    // not stepping from sign to sign: what the fast reading is checked by.
+    static PasswordMasker UnitByUnit();
+
     std::string Feed(std::string_view bytes);
 
     // What is still held back, masked, since it was a value's start; call
@@ -55,6 +59,8 @@ class PasswordMasker {
   private:
     friend MaskedMessage MaskPasswordValues(std::string_view message);
 
+    explicit PasswordMasker(bool unitByUnit);
+
     std::size_t TakeSegment(std::string_view bytes);
     void EndHead();
     void Boundary();
@@ -62,7 +68,8 @@ class PasswordMasker {
 
     std::vector<MaskView> views_;
     MaskMarks marks_;
-    std::uint64_t at_ = 0;  // stream offset of the next byte
+    std::uint64_t at_ = 0;              // stream offset of the next byte
+    std::vector<std::uint32_t> signs_;  // room for where a segment's '=' and '?' bytes are
     // Where HTTP messages end, so an encoding named for one body ends with it.
     std::string head_;
     bool inBody_ = false;

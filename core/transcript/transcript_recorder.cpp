@@ -75,7 +75,12 @@ void TranscriptRecorder::Emit(std::uint64_t conn, Direction dir, std::string dat
     Record r;
     r.seq = ++seq_;
     r.tUs = lastUs_;
-    r.time = IsoUtcMs(clock_.wallMs());
+    const std::int64_t wallMs = clock_.wallMs();
+    if (lastTime_.empty() || wallMs != lastWallMs_) {
+        lastWallMs_ = wallMs;
+        lastTime_ = IsoUtcMs(wallMs);
+    }
+    r.time = lastTime_;
     r.conn = conn;
     r.dir = dir;
     r.data = std::move(data);

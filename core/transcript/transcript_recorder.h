@@ -59,6 +59,9 @@ class TranscriptRecorder {
     std::uint64_t lastConn_ = 0;
     std::int64_t firstUs_ = 0;
     std::int64_t lastUs_ = 0;
+    // The time text of the last record: most records share their millisecond.
+    std::int64_t lastWallMs_ = 0;
+    std::string lastTime_;
     std::map<std::uint64_t, PasswordMasker> maskers_;
     EchoMasker echoes_;
 };

@@ -53,6 +53,7 @@ void TranscriptStream::OpenText(std::string_view text, const std::string& fileNa
     error_.file = fileName;
     data_ = text.data();
     end_ = text.size();
+    offset_ = text.size();  // all of it is in the "buffer"
     atEnd_ = true;
 }
 
@@ -189,6 +190,9 @@ TranscriptStream::Item TranscriptStream::Finish(std::string_view tail) {
 
 TranscriptStream::Item TranscriptStream::Accept(std::string_view line) {
     ++lineNo_;
+    // The buffer ends at file byte offset_.
+    lineOffset_ = offset_ - end_ + static_cast<std::size_t>(line.data() - data_);
+    lineLength_ = line.size();
     std::string error;
     if (lineNo_ == 1) {
         auto header = ParseHeaderLine(line, error);

@@ -44,6 +44,10 @@ class TranscriptStream {
     Record& Current() { return record_; }
     // The line of the item just read (1-based).
     std::size_t Line() const { return lineNo_; }
+    // Where that line sits in the file: its first byte, and its length
+    // without the "\n" (so it can be read back later).
+    std::uint64_t LineOffset() const { return lineOffset_; }
+    std::size_t LineLength() const { return lineLength_; }
     bool CutShort() const { return cutShort_; }
     const TranscriptError& Error() const { return error_; }
 
@@ -76,6 +80,8 @@ class TranscriptStream {
     bool done_ = false;
 
     std::size_t lineNo_ = 0;
+    std::uint64_t lineOffset_ = 0;
+    std::size_t lineLength_ = 0;
     TranscriptHeader header_;
     std::size_t segments_ = 0;
     std::size_t headerLine_ = 0;

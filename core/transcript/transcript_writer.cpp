@@ -4,11 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "transcript/transcript_line.h"
 
 namespace kyr {
+namespace {
+
+constexpr std::size_t kWriteBuffer = 256 * 1024;
+
+}  // namespace
 
 TranscriptWriter::~TranscriptWriter() {
     Close();
@@ -24,6 +30,9 @@ bool TranscriptWriter::Open(const std::string& path, const TranscriptHeader& hea
         lastError_ = error;
         return false;
     }
+    // A record line is about the size of stdio's own buffer, so each went to
+    // the kernel in a write of its own; a bigger buffer writes many at once.
+    std::setvbuf(file_, nullptr, _IOFBF, kWriteBuffer);
     // Whole lines end where the file ends now (an appended segment follows the old ones).
     struct stat info = {};
     flushed_ = written_ =

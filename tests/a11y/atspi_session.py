@@ -65,8 +65,19 @@ def skip(reason):
     sys.exit(SKIP_CODE)
 
 
+_logs_on_failure = []  # the daemons' logs of the running session
+
+
 def fail(reason):
     print(f"FAIL: {reason}", flush=True)
+    for path in _logs_on_failure:
+        try:
+            with open(path) as log:
+                text = log.read().strip()
+        except OSError:
+            continue
+        if text:
+            print(f"--- {os.path.basename(path)}:\n{text[-4000:]}", flush=True)
     sys.exit(1)
 
 
@@ -126,6 +137,9 @@ class Event:
         self.detail1 = raw.detail1
         self.detail2 = raw.detail2
         self.any_data = raw.any_data
+        if isinstance(self.any_data, str) and len(self.any_data) > 2000:
+            # A text change carries the whole text inserted: megabytes for a big answer.
+            self.any_data = self.any_data[:2000] + f"... ({len(raw.any_data)} characters)"
         self.source_name = ""
         self.source_role = ""
         self.source_description = ""
@@ -137,9 +151,11 @@ class Event:
             pass
 
     def __repr__(self):
+        data = repr(self.any_data)
+        data = data if len(data) <= 160 else data[:160] + "..."
         return (
             f"<{self.type} {self.source_role!r} {self.source_name!r} "
-            f"desc={self.source_description!r} data={self.any_data!r} "
+            f"desc={self.source_description!r} data={data} "
             f"d1={self.detail1} d2={self.detail2}>"
         )
 
@@ -213,7 +229,15 @@ class Session:
     def _spawn(self, name, argv, env, **kwargs):
         # Each in its own process group, so that stop() ends what it started
         # (the bus launcher's own bus and registry included) and nothing else.
+        # The daemons' chatter (an fd limit they may not raise, services they
+        # start) goes to a file in the session's home, shown when a test fails.
+        if name != "program" and "stderr" not in kwargs:
+            kwargs["stderr"] = open(os.path.join(self.home, f"{name}.log"), "w")
+            kwargs.setdefault("stdout", kwargs["stderr"])
         process = subprocess.Popen(argv, env=env, start_new_session=True, **kwargs)
+        if name != "program" and hasattr(kwargs["stderr"], "close"):
+            _logs_on_failure.append(kwargs["stderr"].name)
+            kwargs["stderr"].close()
         self.processes.append((name, process))
         return process
 
@@ -329,6 +353,7 @@ class Session:
         for name, process in reversed(self.processes):
             self._end(process)
         self.processes = []
+        _logs_on_failure.clear()
         if self.home is not None:
             shutil.rmtree(self.home, ignore_errors=True)
             self.home = None
@@ -504,17 +529,36 @@ class Session:
         text = node.queryText()
         return text.getText(0, text.characterCount)
 
+    def focus_program(self):
+        """Gives the program's window the keyboard, as a click on it would.
+
+        The session has no window manager: nothing else hands the X focus to a
+        window, so keys typed would go nowhere."""
+        if shutil.which("xdotool") is None:
+            skip("xdotool (package xdotool) is missing")
+        found = subprocess.run(
+            ["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.program.pid)],
+            env=self.base_env(), check=True, capture_output=True, text=True, timeout=APPEAR_TIMEOUT)
+        windows = found.stdout.split()
+        if not windows:
+            fail("the program shows no window on the display")
+        subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]],
+                       env=self.base_env(), check=True, timeout=APPEAR_TIMEOUT)
+        self._focused = True
+
     def key(self, *keys):
         """Types keys with xdotool on the session's display ("ctrl+e", "Tab")."""
-        if shutil.which("xdotool") is None:
-            skip("xdotool (package xdotool) is missing")
+        if not getattr(self, "_focused", False):
+            self.focus_program()
         subprocess.run(["xdotool", "key", "--delay", "50", *keys],
                        env=self.base_env(), check=True)
+        self.pump()
 
     def type_text(self, text):
-        if shutil.which("xdotool") is None:
-            skip("xdotool (package xdotool) is missing")
+        if not getattr(self, "_focused", False):
+            self.focus_program()
         subprocess.run(["xdotool", "type", "--delay", "20", text], env=self.base_env(), check=True)
+        self.pump()
 
 
 def role_of(node):
@@ -548,15 +592,20 @@ def frame_of(path):
 class SimProcess:
     """kyr-sim on 127.0.0.1 port 0; the port it took is read from its first line."""
 
-    def __init__(self, path, flags=()):
+    def __init__(self, path, flags=(), password=None):
         self.path = path
         self.flags = list(flags)
+        self.password = password  # the login's password, KYR_PASSWORD of kyr-sim
         self.process = None
         self.port = None
 
     def __enter__(self):
+        env = {k: v for k, v in os.environ.items() if k != "KYR_PASSWORD"}
+        if self.password is not None:
+            env["KYR_PASSWORD"] = self.password
         self.process = subprocess.Popen(
             [self.path, "--port", "0", *self.flags],
+            env=env,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
             text=True,

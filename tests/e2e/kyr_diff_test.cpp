@@ -157,6 +157,7 @@ class KyrDiffTest : public QObject {
     void answersBeyondTheXmlLimitsAreComparedAsBytes();
     void everySegmentIsComparedOrTheOnePicked();
     void aSegmentTheFileLacksIsRefused();
+    void aBadLineAfterManyExchangesGivesItsErrorAlone();
 
   private:
     QString file(const QString& name) const { return m_dir.filePath(name); }
@@ -436,6 +437,32 @@ void KyrDiffTest::aSegmentTheFileLacksIsRefused() {
                 QStringLiteral("127.0.0.1:1"), QStringLiteral("--segment"), QStringLiteral("0")});
     QCOMPARE(zero.exitCode, 2);
     QCOMPARE(zero.err, QStringLiteral("kyr resend: --segment takes a number from 1\n"));
+}
+
+// The files are compared as they are read, so a bad line deep in one is
+// found after many pairs: still nothing but the error is printed, no report
+// is left, and when both files are bad the first named is the one reported.
+void KyrDiffTest::aBadLineAfterManyExchangesGivesItsErrorAlone() {
+    QByteArray many;
+    for (int i = 0; i < 50; ++i) {
+        many += ReadAll(m_second);
+    }
+    const QString longB = file(QStringLiteral("long-b.jsonl"));
+    QVERIFY(WriteAll(longB, many + "{broken\n"));
+    const int badLine = static_cast<int>(many.count('\n')) + 1;
+    const QString longA = file(QStringLiteral("long-a.jsonl"));
+    QVERIFY(WriteAll(longA, many + "{broken too\n"));
+    const QString html = file(QStringLiteral("bad-late.html"));
+    const auto diff =
+        runKyr({QStringLiteral("diff"), m_first, longB, QStringLiteral("--html"), html});
+    QCOMPARE(diff.exitCode, 2);
+    QCOMPARE(diff.out, QString());
+    QCOMPARE(diff.err, QStringLiteral("kyr diff: %1:%2: not valid JSON\n").arg(longB).arg(badLine));
+    QVERIFY(!QFile::exists(html));
+    const auto both = runKyr({QStringLiteral("diff"), longA, longB});
+    QCOMPARE(both.exitCode, 2);
+    QCOMPARE(both.out, QString());
+    QCOMPARE(both.err, QStringLiteral("kyr diff: %1:%2: not valid JSON\n").arg(longA).arg(badLine));
 }
 
 QTEST_GUILESS_MAIN(KyrDiffTest)

@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "explore/device_model.h"
+#include "explore/raw_bodies.h"
 #include "kyr_process.h"
 #include "sim_process.h"
 
@@ -56,7 +58,10 @@ class KyrExploreTest : public QObject {
     void eachFirmwareFaultIsFoundShrunkAndReplayed_data();
     void eachFirmwareFaultIsFoundShrunkAndReplayed();
     void aCorrectDeviceGivesNoMismatch();
+    void everyRawBodyIsAnsweredAsTheModelSays_data();
+    void everyRawBodyIsAnsweredAsTheModelSays();
     void theModelAloneSaysWhatAPlanMustGet();
+    void theModelReadsTheServicesAPlanRanWith();
     void badUseIsRefused();
 
   private:
@@ -75,6 +80,11 @@ void KyrExploreTest::eachFirmwareFaultIsFoundShrunkAndReplayed_data() {
     QTest::newRow("logout-kept-during-sweep")
         << QStringList{QStringLiteral("--logout-kept-during-sweep")}
         << QStringLiteral("the model expected 'expect status error'");
+    // Found by what the groom answer tells of the splice on its own output:
+    // the redundant input the request asked for is not there.
+    QTest::newRow("redundancy-wrong-output")
+        << QStringList{QStringLiteral("--redundancy-wrong-output")}
+        << QStringLiteral("the model expected 'expect xpath /response/splice/redundancy/");
     // Found through requests written in pieces; the answer that never comes
     // is the mismatch.
     QTest::newRow("answer-lost-after-pieces")
@@ -138,19 +148,107 @@ void KyrExploreTest::aCorrectDeviceGivesNoMismatch() {
     QVERIFY(xml.contains("<property name=\"seed\" value=\"2\"/>"));
 }
 
+void KyrExploreTest::everyRawBodyIsAnsweredAsTheModelSays_data() {
+    QTest::addColumn<QString>("password");
+    QTest::newRow("empty password") << QString();
+    QTest::newRow("a password") << QStringLiteral("pw 1");
+}
+
+// Every raw body the explorer can send, each followed by what the model
+// expects of its answer, run as one plan against a correct simulator: the
+// two agree on all of them, the login with an empty password included
+// (accepted only when the password is empty).
+void KyrExploreTest::everyRawBodyIsAnsweredAsTheModelSays() {
+    QFETCH(QString, password);
+    SimProcess sim;
+    QVERIFY(sim.start({}, password));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    kyr::explore::ModelInputs inputs;
+    inputs.passwordEmpty = password.isEmpty();
+    kyr::explore::DeviceModel model(inputs);
+    std::string plan = "login\n";
+    model.Apply(kyr::explore::Operation{});  // the login above
+    for (int which = 0; which < kyr::explore::kRawBodies; ++which) {
+        kyr::explore::Operation send;
+        send.kind = kyr::explore::Operation::Kind::Send;
+        send.number = which;
+        for (const std::string& line : kyr::explore::CheckedPlanLines(send, model)) {
+            plan += line + '\n';
+        }
+        model.Apply(send);
+        QFile body(dir.filePath(QString::fromLatin1(kyr::explore::RawBodyName(which))));
+        QVERIFY(body.open(QIODevice::WriteOnly));
+        body.write(QByteArray::fromStdString(
+            kyr::explore::RawBodyText(which, "Admin", password.toStdString())));
+    }
+    QFile planFile(dir.filePath(QStringLiteral("raw.plan")));
+    QVERIFY(planFile.open(QIODevice::WriteOnly));
+    planFile.write(QByteArray::fromStdString(plan));
+    planFile.close();
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KYR_PASSWORD"), password);
+    const auto r = runKyr({QStringLiteral("run"), planFile.fileName(), QStringLiteral("--to"),
+                           QStringLiteral("127.0.0.1:%1").arg(sim.port())},
+                          environment);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("send not-xml.xml: ok")), qPrintable(r.out));
+    QVERIFY(sim.isHealthy());
+}
+
+// The model alone, over a plan with a raw body it knows (a refused login,
+// whose answer leaves the console with no session) and one it does not.
 void KyrExploreTest::theModelAloneSaysWhatAPlanMustGet() {
     const QString plan = m_dir.filePath(QStringLiteral("model.plan"));
     QFile file(plan);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("mux 1\nlogin\nsplice all-in 1>2\nlogout\nmux 2\n");
+    file.write(
+        "mux 1\nlogin\nsplice all-in 1>2\nsend found-login-wrong-password.xml\nlogout\n"
+        "send body.xml\nmux 2\n");
     file.close();
     const auto r = runKyr({QStringLiteral("explore"), QStringLiteral("--model-only"), plan});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out, QStringLiteral("line 1: mux 1: id G1099, status error\n"
-                                   "line 2: login: id G1000, status ok, a session sid=\n"
-                                   "line 3: splice all-in 1>2: id G1002, status ok\n"
-                                   "line 4: logout: id G1004, status ok\n"
-                                   "line 5: mux 2: id G1099, status error\n"));
+    QCOMPARE(r.out, QStringLiteral(
+                        "line 1: mux 1: id G1099, status error\n"
+                        "line 2: login: id G1000, status ok, a session sid=\n"
+                        "line 3: splice all-in 1>2: id G1002, status ok, "
+                        "/response/splice/@gige-output-line = \"1/2o\", "
+                        "/response/splice/@gige-output-mux = \"0008\", "
+                        "/response/splice/@output-program = \"1\", "
+                        "/response/splice/primary/@gige-input-line = \"1/2i\", "
+                        "/response/splice/primary/@gige-input-mux = \"000C\", "
+                        "/response/splice/primary/@input-program = \"102\", no <redundancy\n"
+                        "line 4: send found-login-wrong-password.xml: id G1000, status error, "
+                        "no session sid=\n"
+                        "line 5: logout: id G1004, status error\n"
+                        "line 6: send body.xml: any answer (not a body the explorer writes, so the "
+                        "model does not know it)\n"
+                        "line 7: mux 2: id G1099, status error\n"));
+}
+
+// A finding's plan is read with the services it ran with (its .ini).
+void KyrExploreTest::theModelReadsTheServicesAPlanRanWith() {
+    const QString plan = m_dir.filePath(QStringLiteral("services.plan"));
+    const QString settings = m_dir.filePath(QStringLiteral("services.ini"));
+    QFile planFile(plan);
+    QVERIFY(planFile.open(QIODevice::WriteOnly));
+    planFile.write("login\nsplice all-in 1>2\n");
+    planFile.close();
+    QFile settingsFile(settings);
+    QVERIFY(settingsFile.open(QIODevice::WriteOnly));
+    settingsFile.write(
+        "[Service_1]\r\nMirror_Enable=1\r\nMirror_Input_Mux_ID=a&b\r\n"
+        "[Service_2]\r\nOutput_Pgm_ID=77\r\n");
+    settingsFile.close();
+    const auto r = runKyr({QStringLiteral("explore"), QStringLiteral("--model-only"), plan,
+                           QStringLiteral("--settings"), settings});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("/response/splice/@output-program = \"77\"")),
+             qPrintable(r.out));
+    QVERIFY2(
+        r.out.contains(QStringLiteral("/response/splice/redundancy/@gige-input-mux = \"a&b\"")),
+        qPrintable(r.out));
+    QVERIFY(!r.out.contains(QStringLiteral("no <redundancy")));
 }
 
 void KyrExploreTest::badUseIsRefused() {
@@ -168,6 +266,12 @@ void KyrExploreTest::badUseIsRefused() {
         {{QStringLiteral("--to"), QStringLiteral("127.0.0.1:1"), QStringLiteral("--seed"),
           QStringLiteral("1")},
          QStringLiteral("127.0.0.1:1: ")},
+        {{QStringLiteral("--to"), QStringLiteral("127.0.0.1:1"), QStringLiteral("--settings"),
+          m_dir.filePath(QStringLiteral("no-such.ini"))},
+         QStringLiteral("--settings: cannot read ")},
+        {{QStringLiteral("--model-only"), m_dir.filePath(QStringLiteral("no-such.plan")),
+          QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("no-such.ini"))},
+         QStringLiteral("--settings: cannot read ")},
     };
     for (const auto& c : cases) {
         const auto r = runKyr(QStringList{QStringLiteral("explore")} + c.arguments);

@@ -1,7 +1,8 @@
 // Transcript lines as a file: any bytes are either a transcript or an error
 // naming a line, never a crash. What reads back is written back to the same
 // records, segment by segment. The password masker gives the same copy however its input is cut,
-// keeps every length, and base64 has one spelling per byte sequence.
+// the same as when it reads every unit, keeps every length, and base64 has one spelling per byte
+// sequence.
 //
 // Input layout: the first byte picks the piece size for the masker (1..16),
 // the rest is the file's text.
@@ -105,6 +106,14 @@ void CheckMasker(std::string_view text, std::size_t piece) {
     }
     pieces += cut.Flush();
     FUZZ_CHECK(pieces == once);
+    // Stepping from sign to sign reads as reading every unit.
+    kyr::PasswordMasker byUnit = kyr::PasswordMasker::UnitByUnit();
+    std::string unitByUnit;
+    for (std::size_t i = 0; i < text.size(); i += piece) {
+        unitByUnit += byUnit.Feed(text.substr(i, piece));
+    }
+    unitByUnit += byUnit.Flush();
+    FUZZ_CHECK(unitByUnit == once);
     // Only bytes inside a value change, and only to '*' or (a wider unit's) 0.
     for (std::size_t i = 0; i < text.size(); ++i) {
         FUZZ_CHECK(once[i] == text[i] || once[i] == '*' || once[i] == '\0');

@@ -18,6 +18,8 @@ class XmlCompareTest : public QObject {
     void badIgnorePathsAreRefused();
     void strictComparesBytes();
     void messages();
+    void headFields_data();
+    void headFields();
     void bytesThatAreNotTextAreShownByTheOneRule();
     void aBodyBeyondTheLimitsIsComparedAsBytesAtOnce();
 };
@@ -201,6 +203,41 @@ void XmlCompareTest::messages() {
                                          "Request\""),
                           QStringLiteral("body (not XML): differs at byte 0: \"<r "
                                          "status=\"ok\"/>\" -> \"bad\"")}));
+}
+
+// Heads compared field by field: the quick check of equal lines and the
+// field maps agree on what counts.
+void XmlCompareTest::headFields_data() {
+    QTest::addColumn<QByteArray>("headA");
+    QTest::addColumn<QByteArray>("headB");
+    QTest::addColumn<QStringList>("differences");
+    const QByteArray first = "HTTP/1.1 200 OK\r\n";
+    QTest::newRow("equal") << first + "Server: x\r\n" << first + "Server: x\r\n" << QStringList{};
+    QTest::newRow("only fields left out differ") << first + "Server: x\r\nHOST: a\r\n"
+                                                 << first + "date: b\r\nServer: x\r\n"
+                                                 << QStringList{};
+    QTest::newRow("case and blanks of a name") << first + "Server: x\r\n"
+                                               << first + "  server :x \r\n"
+                                               << QStringList{};
+    QTest::newRow("a value") << first + "Server: x\r\n"
+                             << first + "Server: y\r\n"
+                             << QStringList{QStringLiteral("header server: \"x\" -> \"y\"")};
+    QTest::newRow("order of one name's values")
+        << first + "A: 1\r\nA: 2\r\n"
+        << first + "A: 2\r\nA: 1\r\n"
+        << QStringList{QStringLiteral("header a: \"1, 2\" -> \"2, 1\"")};
+    QTest::newRow("one more field")
+        << first << first + "X-Extra: 1\r\n"
+        << QStringList{QStringLiteral("header x-extra: only in B (\"1\")")};
+}
+
+void XmlCompareTest::headFields() {
+    QFETCH(QByteArray, headA);
+    QFETCH(QByteArray, headB);
+    QFETCH(QStringList, differences);
+    const QByteArray body = "<r status=\"ok\"/>";
+    QCOMPARE(CompareMessages(headA + "\r\n" + body, headB + "\r\n" + body, CompareRules{}).Lines(),
+             differences);
 }
 
 // What kyr-sim --bad-bytes sends: NUL, Latin-1 and broken UTF-8 after the start tag.

@@ -215,25 +215,41 @@ class SimAnswersTest : public QObject {
         QTest::addColumn<QByteArray>("id");
         QTest::addColumn<bool>("mirror");
         QTest::addColumn<QString>("line");
+        QTest::addColumn<QByteArray>("body");  // the answer's lines inside <response>
+        const QByteArray spliceStart =
+            "  <splice gige-output-line=\"1/2o\" gige-output-mux=\"0008\" "
+            "output-program=\"1\">\r\n"
+            "    <primary gige-input-line=\"1/2i\" gige-input-mux=\"000C\" "
+            "input-program=\"102\" />\r\n";
         QTest::newRow("all in") << QByteArray("G1002") << false
-                                << QStringLiteral("splice 1/2i/000C/102 -> 1/2o/0008/1");
-        QTest::newRow("all out, redundant") << QByteArray("G1003") << true
-                                            << QStringLiteral(
-                                                   "splice 1/2i/000C/102 -> 1/2o/0008/1 "
-                                                   "(redundant 1/2i/000D/103)");
+                                << QStringLiteral("splice 1/2i/000C/102 -> 1/2o/0008/1")
+                                << spliceStart + "  </splice>\r\n";
+        QTest::newRow("all out, redundant")
+            << QByteArray("G1003") << true
+            << QStringLiteral("splice 1/2i/000C/102 -> 1/2o/0008/1 (redundant 1/2i/000D/103)")
+            << spliceStart +
+                   "    <redundancy gige-input-line=\"1/2i\" gige-input-mux=\"000D\" "
+                   "input-program=\"103\" />\r\n  </splice>\r\n";
     }
 
+    // The answer tells the splice now on the output the request named.
     void groomReportsTheSplice() {
         QFETCH(QByteArray, id);
         QFETCH(bool, mirror);
         QFETCH(QString, line);
+        QFETCH(QByteArray, body);
         Groom groom;
         groom.id = id;
         groom.session = login(*m_client, m_sim->port(), "Admin", "se cret");
         if (mirror) {
             groom.mirror = ProgramIds{"1/2i", "000D", "103"};
         }
-        QVERIFY(isPlainAnswer(send(groomBody(groom)), id, "ok"));
+        const auto answer = send(groomBody(groom));
+        QVERIFY(isPlainAnswer(answer, id, "ok"));
+        QCOMPARE(answer->body,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                 "<response id=\"" +
+                     id + "\" status=\"ok\">\r\n" + body + "</response>\r\n");
         QCOMPARE(m_sim->waitForLine(QStringLiteral("splice ")), line);
         QVERIFY(isPlainAnswer(send(groomBody(groom)), id, "ok"));
         QCOMPARE(m_sim->waitForLine(QStringLiteral("splice ")),

@@ -109,17 +109,19 @@ class SimLogicFaultsTest : public QObject {
 
     // login, a groom onto output 1, a mirrored groom onto output 2: the
     // mirror lands on output 1. Both grooms are answered ok either way; the
-    // simulator's lines say where each input went.
+    // second answer tells what output 2 got, and the simulator's lines say
+    // where each input went.
     void redundancyWrongOutput_data() {
         QTest::addColumn<QStringList>("flagList");
+        QTest::addColumn<bool>("answerHasRedundancy");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("without the flag")
-            << QStringList()
+            << QStringList() << true
             << QStringList{QStringLiteral("splice 1/2i/000C/102 -> 1/2o/0008/1"),
                            QStringLiteral("splice 1/2i/000C/102 -> 1/2o/0008/2 (redundant "
                                           "1/2i/000D/103)")};
         QTest::newRow("--redundancy-wrong-output")
-            << flags("--redundancy-wrong-output")
+            << flags("--redundancy-wrong-output") << false
             << QStringList{QStringLiteral("splice 1/2i/000C/102 -> 1/2o/0008/1"),
                            QStringLiteral("splice 1/2i/000C/102 -> 1/2o/0008/1 (redundant "
                                           "1/2i/000D/103) (--redundancy-wrong-output)"),
@@ -128,6 +130,7 @@ class SimLogicFaultsTest : public QObject {
 
     void redundancyWrongOutput() {
         QFETCH(QStringList, flagList);
+        QFETCH(bool, answerHasRedundancy);
         QFETCH(QStringList, lines);
         SimClient client;
         const Session session = loginTo(flagList, client);
@@ -137,10 +140,37 @@ class SimLogicFaultsTest : public QObject {
         Groom mirrored = groomOn(session);
         mirrored.output.program = "2";
         mirrored.mirror = ProgramIds{"1/2i", "000D", "103"};
-        QCOMPARE(outcomeOf(exchange(client, port, groomBody(mirrored))), QByteArray("ok"));
+        const auto answer = exchange(client, port, groomBody(mirrored));
+        QCOMPARE(outcomeOf(answer), QByteArray("ok"));
+        QVERIFY(answer->body.contains(
+            "<splice gige-output-line=\"1/2o\" gige-output-mux=\"0008\" output-program=\"2\">"));
+        QCOMPARE(answer->body.contains("    <redundancy gige-input-line=\"1/2i\" "
+                                       "gige-input-mux=\"000D\" input-program=\"103\" />\r\n"),
+                 answerHasRedundancy);
         for (const QString& line : lines) {
             QCOMPARE(m_sim->waitForLine(QStringLiteral("splice ")), line);
         }
+    }
+
+    // The wrong output is the one the same session spliced before: a
+    // mirrored groom that is its session's first keeps its redundant input,
+    // whatever other sessions spliced.
+    void redundancyWrongOutputFollowsTheSession() {
+        SimClient client;
+        const Session first = loginTo(flags("--redundancy-wrong-output"), client);
+        QVERIFY(!first.sid.isEmpty());
+        const auto port = m_sim->port();
+        QCOMPARE(outcomeOf(exchange(client, port, groomBody(groomOn(first)))), QByteArray("ok"));
+        const Session second = login(client, port);
+        QVERIFY(!second.sid.isEmpty());
+        Groom mirrored = groomOn(second);
+        mirrored.output.program = "2";
+        mirrored.mirror = ProgramIds{"1/2i", "000D", "103"};
+        const auto answer = exchange(client, port, groomBody(mirrored));
+        QCOMPARE(outcomeOf(answer), QByteArray("ok"));
+        QVERIFY(
+            answer->body.contains("    <redundancy gige-input-line=\"1/2i\" "
+                                  "gige-input-mux=\"000D\" input-program=\"103\" />\r\n"));
     }
 
     // A login written in 12 pieces, then a logout in one: with the fault the

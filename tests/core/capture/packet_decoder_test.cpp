@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "packet_builder.h"
@@ -46,6 +48,22 @@ TEST(PacketDecoderTest, TheLinkTypesAllGiveTheSameSegment) {
         EXPECT_EQ(d.segment.seq, 7u);
         EXPECT_EQ(d.segment.payload, "POST /xmlrq");
         EXPECT_EQ(d.segment.cutBytes, 0u);
+    }
+}
+
+TEST(PacketDecoderTest, Ipv4AddressesAreDottedDecimalWithoutLeadingZeros) {
+    const struct {
+        std::uint8_t address[4];
+        const char* text;
+    } cases[] = {{{127, 0, 0, 1}, "127.0.0.1:40000"},
+                 {{127, 9, 10, 99}, "127.9.10.99:40000"},
+                 {{127, 100, 200, 255}, "127.100.200.255:40000"}};
+    for (const auto& c : cases) {
+        Ipv4Tcp p;
+        std::copy(std::begin(c.address), std::end(c.address), std::begin(p.src));
+        const DecodedPacket d = DecodePacket(LinkType::RawIp, p.Bytes());
+        ASSERT_EQ(d.status, DecodeStatus::Tcp);
+        EXPECT_EQ(d.segment.from.Text(), c.text);
     }
 }
 

@@ -192,5 +192,78 @@ TEST(ExchangeAlignment, EqualKeysPairWithTheOnesMostAlike) {
     EXPECT_EQ(bounded, found);
 }
 
+// The first index of one side that no step has yet.
+std::size_t NextOf(const std::vector<AlignedStep>& steps, bool sideA) {
+    std::size_t next = 0;
+    for (const AlignedStep& s : steps) {
+        const std::size_t i = sideA ? s.a : s.b;
+        next = i != kNone ? i + 1 : next;
+    }
+    return next;
+}
+
+// Keys given one at a time, only when the aligner asks for them (as two
+// transcripts read as streams give them): the same steps as with every key
+// at hand, and it never asks beyond its window ahead of the last step.
+TEST(ExchangeAlignment, KeysGivenAsAskedAlignAsAllAtOnce) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 400; ++round) {
+        std::uniform_int_distribution<int> length(0, 60);
+        std::uniform_int_distribution<int> letter(0, 2 + round % 4);
+        Keys a;
+        Keys b;
+        for (int n = length(random); n > 0; --n) {
+            a.emplace_back(1, static_cast<char>('a' + letter(random)));
+        }
+        for (int n = length(random); n > 0; --n) {
+            b.emplace_back(1, static_cast<char>('a' + letter(random)));
+        }
+        const std::size_t window = 2 + static_cast<std::size_t>(round % 9);
+        SequenceAligner aligner(window);
+        std::vector<AlignedStep> steps;
+        std::size_t givenA = 0;
+        std::size_t givenB = 0;
+        for (;;) {
+            const SequenceAligner::Wants wants = aligner.Run(steps);
+            // Never more than a window and one key ahead of the steps.
+            const std::size_t nextA = NextOf(steps, true);
+            const std::size_t nextB = NextOf(steps, false);
+            ASSERT_LE(givenA, nextA + window + 1);
+            ASSERT_LE(givenB, nextB + window + 1);
+            if (wants == SequenceAligner::Wants::Nothing) {
+                break;
+            }
+            if (wants == SequenceAligner::Wants::A) {
+                givenA < a.size() ? aligner.AddA(a[givenA++]) : aligner.EndA();
+            } else {
+                givenB < b.size() ? aligner.AddB(b[givenB++]) : aligner.EndB();
+            }
+        }
+        ASSERT_EQ(steps, AlignSequences(a, b, window)) << "round " << round;
+    }
+}
+
+// Steps settled one at a time, each run as soon as the next key closes it.
+TEST(ExchangeAlignment, RunsSettledAsStepsComeAsAllAtOnce) {
+    const Keys a = {"login", "groom", "groom", "groom", "groom", "mux", "groom", "groom"};
+    const Keys b = {"login", "groom", "groom", "groom", "mux", "groom"};
+    const std::vector<int> rowA = {0, 1, 2, 3, 4, 0, 7, 8};
+    const std::vector<int> rowB = {0, 1, 2, 4, 0, 8};
+    const auto alike = [&](std::size_t i, std::size_t j) { return rowA[i] == rowB[j]; };
+    for (const std::size_t maxRun : {1U, 2U, 3U, 64U}) {
+        auto whole = AlignSequences(a, b);
+        const auto found = whole;
+        SettleRunsOfEqualKeys(whole, a, b, alike, maxRun);
+        RunSettler settler(alike, maxRun);
+        std::vector<AlignedStep> one;
+        for (const AlignedStep& s : found) {
+            settler.Add(s, s.a != kNone ? a[s.a] : b[s.b], one);
+        }
+        settler.End(one);
+        EXPECT_EQ(one, whole) << "maxRun " << maxRun;
+        ExpectWellFormed(a, b, one);
+    }
+}
+
 }  // namespace
 }  // namespace kyr

@@ -52,14 +52,14 @@ std::vector<Record> Records() {
             Rec(11, 100, 1, Direction::Tx, Request(4))};
 }
 
-TEST(HarStream, SettledExchangesComeOutInTheOrderExchangesOfGives) {
+TEST(HarStream, ReadyExchangesComeOutInTheOrderExchangesOfGives) {
     const std::vector<Record> records = Records();
     ExchangeFramer framer;
     std::vector<Exchange> streamed;
     std::vector<std::size_t> outAfter;  // how many were out after each record
     for (const Record& r : records) {
         framer.Add(r);
-        for (Exchange& e : framer.TakeSettled()) {
+        for (Exchange& e : framer.TakeReady()) {
             streamed.push_back(std::move(e));
         }
         outAfter.push_back(streamed.size());

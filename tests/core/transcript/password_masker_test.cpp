@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,156 @@ TEST(PasswordMasker, AWholeMessageNamesItsMaskedRanges) {
     ASSERT_EQ(m.masked.size(), 2u);
     EXPECT_EQ(m.masked[0], std::make_pair(std::size_t{13}, std::size_t{15}));
     EXPECT_EQ(m.masked[1], std::make_pair(std::size_t{33}, std::size_t{36}));
+}
+
+// Text a masker finds hard: names, blanks and signs in every order, the
+// declaration's parts, heads that end messages, bytes no encoding reads.
+std::string RandomText(std::mt19937& rng) {
+    static const std::vector<std::string> pieces = {
+        "password",
+        "PassWord",
+        "xpassword",
+        "new-password",
+        "passwor",
+        "encoding",
+        "xencoding",
+        "<?xml",
+        "?>",
+        "?",
+        " ",
+        "  ",
+        "\t",
+        "\r\n",
+        "=",
+        "==",
+        "\"",
+        "'",
+        "x",
+        "id",
+        "<u ",
+        "/>",
+        ">",
+        "<",
+        "&amp;",
+        "s3cret",
+        "12345678901",
+        std::string(1, '\0'),
+        "\xff\xfe",
+        "\xc3\xa9",
+        "UTF-7",
+        "SCSU",
+        "UTF-16",
+        " password='",
+        "<?xml encoding='UTF-7'",
+        "<?xml xencoding='SCSU'",
+        "<?xml version='1' encoding = \"UTF-16\"?>",
+        "POST /xmlrq HTTP/1.1\r\nContent-Length: 30\r\n\r\n",
+        "POST /xmlrq HTTP/1.1\r\nContent-Type: text/xml; charset=UTF-7\r\nContent-Length: "
+        "9\r\n\r\n",
+        std::string(40, ' ') + "\n"};
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> count(1, 60);
+    std::string text;
+    for (int n = count(rng); n > 0; --n) {
+        text += pieces[pick(rng)];
+    }
+    // As is, or each byte widened to a UTF-16 or UTF-32 unit, behind 0 to 3 stray bytes.
+    const int form = std::uniform_int_distribution<int>(0, 4)(rng);
+    if (form > 0) {
+        const int width = form <= 2 ? 2 : 4;
+        text = std::string(static_cast<std::size_t>(rng() % 4), 'q') +
+               Wide(text, width, form % 2 == 0, rng() % 2 == 0);
+    }
+    return text;
+}
+
+// The stepping from sign to sign is a shortcut of reading every unit: both
+// give out the same bytes at the same time, hold the same and find the same
+// secrets, however the bytes are cut.
+TEST(PasswordMasker, SteppingFromSignToSignReadsAsEveryUnit) {
+    std::mt19937 rng(20261226);
+    for (int round = 0; round < 4000; ++round) {
+        const std::string text = RandomText(rng);
+        SCOPED_TRACE(::testing::PrintToString(text));
+        PasswordMasker fast;
+        PasswordMasker slow = PasswordMasker::UnitByUnit();
+        const std::size_t most = 1 + rng() % 64;
+        for (std::size_t from = 0; from < text.size();) {
+            const std::size_t n = 1 + rng() % most;
+            const std::string_view piece = std::string_view(text).substr(from, n);
+            ASSERT_EQ(fast.Feed(piece), slow.Feed(piece)) << "piece at " << from;
+            ASSERT_EQ(fast.HeldBytes(), slow.HeldBytes());
+            from += n;
+        }
+        ASSERT_EQ(fast.Flush(), slow.Flush());
+        const std::vector<SentSecret> found = fast.TakeSecrets();
+        const std::vector<SentSecret> expected = slow.TakeSecrets();
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].bytes, expected[i].bytes);
+            EXPECT_EQ(found[i].unitWidth, expected[i].unitWidth);
+            EXPECT_EQ(found[i].bigEndian, expected[i].bigEndian);
+        }
+    }
+}
+
+// Where the stepping has its own ends: a name, the blanks after it or "<?xml"
+// cut by a read, a sign first or last in a read, a name longer than 8.
+TEST(PasswordMasker, SignsAtTheEndsOfAReadAreMaskedAtEverySplit) {
+    const std::string blanks(300, ' ');
+    const struct {
+        const char* name;
+        std::string sent;
+        std::string recorded;
+    } cases[] = {
+        {"long blanks before '='", "<u password" + blanks + "=" + blanks + "'ab'/>",
+         "<u password" + blanks + "=" + blanks + "'**'/>"},
+        {"a name of 9 ends in password", "<u xpassword='ab' id='1'/>",
+         "<u xpassword='**' id='1'/>"},
+        {"an attribute before it", "<u a='1' b = \"2\" password='ab'/>",
+         "<u a='1' b = \"2\" password='**'/>"},
+        {"a sign in a value before it", "<u a='x=y?z' password='ab'/>",
+         "<u a='x=y?z' password='**'/>"},
+        {"a name of 9 is no encoding", "<?xml xencoding='UTF-7'?><u password='ab'/>",
+         "<?xml xencoding='UTF-7'?><u password='**'/>"},
+        {"a name kept after its value's quote", "<u password='ab'=cd id='1'/>",
+         "<u password='**'=** id='1'/>"},
+        {"a name kept after an unquoted value", "<u password=ab =cd id='1'/>",
+         "<u password=** =** id='1'/>"},
+        {"encoding after the declaration",
+         "<?xml version='1.0'?><u encoding='UTF-7' password='ab'/>",
+         "<?xml version='1.0'?><u encoding='UTF-7' password='**'/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.sent.size(), c.recorded.size());
+        EXPECT_EQ(MaskPasswordValues(c.sent).bytes, c.recorded);
+        for (std::size_t cut = 1; cut < c.sent.size(); ++cut) {
+            ASSERT_EQ(FeedCut(c.sent, {cut}, "\x7f\x7e"), c.recorded) << "cut at " << cut;
+            ASSERT_EQ(FeedCut(c.sent, {cut / 2, cut}, "\x7f\x7e"), c.recorded) << "cut at " << cut;
+        }
+    }
+}
+
+// A read longer than the piece the views take at once (64 KiB) is cut by the
+// masker itself: a value across such a cut, in UTF-8 and behind a stray byte
+// in UTF-16, is masked as anywhere.
+TEST(PasswordMasker, AValueAcrossALongReadsPiecesIsMasked) {
+    const std::string sent = "<u password='s3cret'/>";
+    const std::string recorded = "<u password='******'/>";
+    for (std::size_t before = 65536 - sent.size(); before <= 65536; ++before) {
+        std::string filler;
+        while (filler.size() < before) {
+            filler += "<a/>";
+        }
+        filler.resize(before, ' ');
+        EXPECT_EQ(MaskPasswordValues(filler + sent).bytes, filler + recorded) << before;
+        std::string wide(1, 'q');
+        wide += Wide(filler.substr(0, before / 2) + sent, 2, false, false);
+        std::string wideRecorded(1, 'q');
+        wideRecorded += Wide(filler.substr(0, before / 2) + recorded, 2, false, false);
+        EXPECT_EQ(MaskPasswordValues(wide).bytes, wideRecorded) << before;
+    }
 }
 
 }  // namespace
