@@ -55,6 +55,12 @@ ConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
     const auto version = parser.addVersionOption();
     const QCommandLineOption record = RecordOption();
     parser.addOption(record);
+    const QCommandLineOption exchanges(
+        QStringLiteral("exchanges"),
+        QStringLiteral("Opens <file> (a transcript or a packet capture) in the Exchanges window "
+                       "at start, read only."),
+        QStringLiteral("file"));
+    parser.addOption(exchanges);
     parser.addOptions(ToolkitOptions());
     const QString name = QStringLiteral("kyr-console");
     if (!parser.parse(arguments)) {
@@ -74,6 +80,7 @@ ConsoleCommandLine ParseConsoleCommandLine(const QStringList& arguments) {
     }
     ConsoleCommandLine openWindow;
     openWindow.recordFile = parser.value(record);
+    openWindow.exchangesFile = parser.value(exchanges);
     return openWindow;
 }
 

@@ -11,7 +11,8 @@ struct ConsoleCommandLine {
     bool openWindow = true;
     QString message;
     int exitCode = 0;
-    QString recordFile;  // --record FILE; empty when not given
+    QString recordFile;     // --record FILE; empty when not given
+    QString exchangesFile;  // --exchanges FILE: opened in the Exchanges window at start
 };
 
 // `arguments` includes the program name first. Read before any application

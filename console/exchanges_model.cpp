@@ -1,9 +1,12 @@
 #include "console/exchanges_model.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <climits>
 
 #include "console/drawable_text.h"
 #include "console/qt_text.h"
+#include "console/transcript_files.h"
 #include "session/record_text.h"
 #include "session/session_store.h"
 
@@ -12,6 +15,9 @@ namespace {
 
 // New rows at most this often: a table can follow a sweep without slowing it.
 constexpr int kBatchMs = 50;
+
+// Rows of a file kept read back: many screens of them.
+constexpr std::size_t kFileRowsKept = 4096;
 
 QString TimeOfDay(const std::string& isoTime) {
     // 2026-12-24T02:14:49.123Z -> 02:14:49.123
@@ -38,11 +44,37 @@ ExchangesModel::ExchangesModel(QObject* parent) : QAbstractTableModel(parent) {
 
 void ExchangesModel::SetStore(const SessionStore* store) {
     beginResetModel();
+    m_file = nullptr;
+    m_fileRows.clear();
     m_store = store;
     m_rows = store == nullptr ? 0 : static_cast<int>(store->Size());
     m_shownDropped = store == nullptr ? 0 : store->Dropped();
     endResetModel();
     emit Synced();
+}
+
+void ExchangesModel::SetIndexedFile(const IndexedFile* file, std::size_t first) {
+    beginResetModel();
+    m_store = nullptr;
+    m_shownDropped = 0;
+    m_file = file;
+    m_fileFirst = first;
+    m_fileCount = 0;
+    m_fileRows.clear();
+    m_rows = 0;
+    endResetModel();
+    emit Synced();
+}
+
+void ExchangesModel::NoteIndexed(std::size_t count) {
+    m_fileCount = count;
+    NoteAppended();
+}
+
+int ExchangesModel::Available() const {
+    // A table has at most INT_MAX rows; a file of more shows its first ones.
+    constexpr std::size_t kMostRows = INT_MAX;
+    return static_cast<int>(std::min(m_fileCount, kMostRows));
 }
 
 void ExchangesModel::NoteAppended() {
@@ -53,6 +85,16 @@ void ExchangesModel::NoteAppended() {
 
 void ExchangesModel::Sync() {
     m_batch.stop();
+    if (m_file != nullptr) {
+        const int now = Available();
+        if (now > m_rows) {
+            beginInsertRows(QModelIndex(), m_rows, now - 1);
+            m_rows = now;
+            endInsertRows();
+            emit Synced();
+        }
+        return;
+    }
     if (m_store == nullptr) {
         return;
     }
@@ -82,6 +124,9 @@ void ExchangesModel::Sync() {
 }
 
 qint64 ExchangesModel::StoreIndex(int row) const {
+    if (m_file != nullptr) {
+        return row >= 0 && row < m_rows ? row : -1;
+    }
     if (m_store == nullptr || row < 0 || row >= m_rows) {
         return -1;
     }
@@ -92,6 +137,9 @@ qint64 ExchangesModel::StoreIndex(int row) const {
 }
 
 int ExchangesModel::RowOfStoreIndex(std::size_t index) const {
+    if (m_file != nullptr) {
+        return index < static_cast<std::size_t>(m_rows) ? static_cast<int>(index) : -1;
+    }
     if (m_store == nullptr) {
         return -1;
     }
@@ -123,7 +171,55 @@ QVariant ExchangesModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+const RecordRow& ExchangesModel::FileRow(std::size_t at) const {
+    const std::size_t i = m_fileFirst + at;
+    if (const RecordRow* kept = m_file->index.KeptRow(i)) {
+        return *kept;
+    }
+    if (const auto found = m_fileRows.find(i); found != m_fileRows.end()) {
+        return found->second;
+    }
+    if (m_fileRows.size() >= kFileRowsKept) {
+        m_fileRows.clear();  // the rows in sight are read again at the next paint
+    }
+    std::string error;
+    const auto record = m_file->Read(i, error);
+    RecordRow row;
+    if (record) {
+        row = RowOf(*record);
+    } else {
+        row.firstLine = error;  // said in the row rather than shown as nothing
+    }
+    return m_fileRows.emplace(i, std::move(row)).first->second;
+}
+
+QString ExchangesModel::CellTextOfRow(const RecordRow& r, std::size_t at, int column) const {
+    switch (column) {
+        case kNumber:
+            return QString::number(r.seq);
+        case kTime:
+            return TimeOfDay(r.time);
+        case kDelta:
+            return at == 0 ? QString() : Milliseconds(r.tUs - FileRow(at - 1).tUs);
+        case kDirection:
+            return ToQString(DirectionText(r.dir));
+        case kBytes:
+            return r.dir == Direction::Event ? QString() : QString::number(r.bytes);
+        case kId:
+            return ToQString(r.id);
+        case kFirstLine:
+            return DrawableText::For(m_cellFont).Of(ToQString(r.firstLine));
+        default:
+            return {};
+    }
+}
+
 QString ExchangesModel::CellText(std::size_t at, int column) const {
+    if (m_file != nullptr) {
+        // A copy: reading the row before it may make room in the rows kept.
+        const RecordRow row = FileRow(at);
+        return CellTextOfRow(row, at, column);
+    }
     const Record& r = m_store->At(at);
     switch (column) {
         case kNumber:

@@ -4,14 +4,20 @@
 #include <QFont>
 #include <QTimer>
 #include <cstdint>
+#include <unordered_map>
+
+#include "transcript/transcript_index.h"
 
 namespace kyr {
 
 class SessionStore;
+struct IndexedFile;
 
 // The records of a session as table rows: number, time, Δt, direction,
 // bytes, id, first line. New records are taken in batches (a sweep adds
 // records faster than anyone reads them), dropped ones leave from the top.
+// Or the records of a segment of an indexed file, read back by seek for the
+// rows in sight (a few thousand rows kept), rows added as it is indexed.
 class ExchangesModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -22,8 +28,12 @@ class ExchangesModel : public QAbstractTableModel {
     // The store shown from now on (nullptr: none); it must outlive its showing.
     void SetStore(const SessionStore* store);
     const SessionStore* Store() const { return m_store; }
+    // The records `first` on of the file, as many as NoteIndexed says.
+    void SetIndexedFile(const IndexedFile* file, std::size_t first);
     // The store changed: rows are brought up to date soon, in one batch.
     void NoteAppended();
+    // The file's segment holds `count` records now: rows soon, in one batch.
+    void NoteIndexed(std::size_t count);
     // Brings the rows up to date now.
     void Sync();
     // The store index of a row, or -1 when the row's record is gone.
@@ -44,8 +54,16 @@ class ExchangesModel : public QAbstractTableModel {
 
   private:
     QString CellText(std::size_t storeIndex, int column) const;
+    QString CellTextOfRow(const RecordRow& row, std::size_t at, int column) const;
+    // The row of record `at` of the segment shown from the file.
+    const RecordRow& FileRow(std::size_t at) const;
+    int Available() const;
 
     const SessionStore* m_store = nullptr;
+    const IndexedFile* m_file = nullptr;
+    std::size_t m_fileFirst = 0;
+    std::size_t m_fileCount = 0;
+    mutable std::unordered_map<std::size_t, RecordRow> m_fileRows;
     std::uint64_t m_shownDropped = 0;  // the store's drop count when rows last changed
     int m_rows = 0;
     QTimer m_batch;

@@ -118,16 +118,22 @@ ExchangesWindow::ExchangesWindow(SessionRecorder& recorder, QWidget* parent)
 ExchangesWindow::~ExchangesWindow() = default;
 
 const SessionStore& ExchangesWindow::ShownStore() const {
-    return m_file ? m_file->Shown().store : m_recorder.Store();
+    return m_file ? m_file->Shown().store : m_recorder.Store();  // empty for an indexed file
 }
 
 qint64 ExchangesWindow::ShownIndex() const {
+    if (m_file && m_file->Indexed()) {
+        return m_file->loaded ? static_cast<qint64>(m_file->loadedIndex) : -1;
+    }
     // By number, not by place: the oldest records may have gone since.
     const auto index = ShownStore().IndexOfSeq(m_shownSeq);
     return index ? static_cast<qint64>(*index) : -1;
 }
 
 const Record* ExchangesWindow::ShownRecord() const {
+    if (m_file && m_file->Indexed()) {
+        return m_file->loaded ? &*m_file->loaded : nullptr;
+    }
     const qint64 index = ShownIndex();
     return index < 0 ? nullptr : &ShownStore().At(static_cast<std::size_t>(index));
 }
@@ -314,17 +320,41 @@ void ExchangesWindow::SelectRecord(std::size_t index) {
 }
 
 void ExchangesWindow::ShowRecord(qint64 index) {
-    m_shownSeq = index < 0 ? 0 : ShownStore().At(static_cast<std::size_t>(index)).seq;
+    QString failed;
+    const bool indexed = m_file && m_file->Indexed();
+    ++m_readJob;  // what is still read for the record shown before is dropped
+    if (indexed) {
+        const std::size_t at = m_file->Shown().first + static_cast<std::size_t>(index);
+        if (index >= 0 && m_file->file->index.Length(at) > kReadAtOnceLine) {
+            LoadFileRecordLater(index);
+            m_file->loaded.reset();
+            index = -1;
+            failed = QStringLiteral("Reading record %1 from the file\u2026").arg(at + 1);
+        } else if (!m_file->LoadShown(index, &failed)) {
+            index = -1;
+        }
+    }
+    ShowLoaded(index, failed);
+}
+
+void ExchangesWindow::ShowLoaded(qint64 index, const QString& failed) {
+    const bool indexed = m_file && m_file->Indexed();
+    if (index < 0) {
+        m_shownSeq = 0;
+    } else {
+        m_shownSeq =
+            indexed ? m_file->loaded->seq : ShownStore().At(static_cast<std::size_t>(index)).seq;
+    }
     ++m_xmlJob;  // a formatting still running is for another record
     m_findResult->clear();
     if (index < 0) {
         m_rawText->Load(QString());
         m_hex->SetBytes({});
         m_xmlText->Load(QString());
-        m_roundTrip->clear();
+        m_roundTrip->setText(failed);
         return;
     }
-    const Record& r = ShownStore().At(static_cast<std::size_t>(index));
+    const Record& r = *ShownRecord();
     const QByteArray bytes = BytesOf(r.data);
     if (r.dir == Direction::Event) {
         m_rawText->Load(ToQString(r.event));
@@ -389,6 +419,26 @@ void ExchangesWindow::FormatXmlInBackground() {
 }
 
 void ExchangesWindow::ShowRoundTrip() {
+    if (m_file && m_file->Indexed()) {
+        const Record& r = *m_file->loaded;
+        if (r.dir != Direction::Tx) {
+            m_roundTrip->setText(
+                QStringLiteral("Record %1, %2 bytes").arg(r.seq).arg(r.data.size()));
+            return;
+        }
+        const std::size_t at = m_file->Shown().first + m_file->loadedIndex;
+        const auto text =
+            IndexedRoundTripText(m_file->file->index, m_file->file->index.Segments()[m_file->shown],
+                                 at, m_file->file->reader, kReadAtOnceLine);
+        if (text) {
+            m_roundTrip->setText(ToQString(*text));
+        } else {
+            m_roundTrip->setText(QStringLiteral("Request %1: timing its answer\u2026")
+                                     .arg(ToQString(RecordIdOf(r))));
+            TimeRoundTripLater(at);
+        }
+        return;
+    }
     const SessionStore& store = ShownStore();
     const auto index = static_cast<std::size_t>(ShownIndex());
     const Record& r = store.At(index);
@@ -412,6 +462,11 @@ void ExchangesWindow::UpdateInfo() {
         }
         text = segment.isEmpty() ? QStringLiteral("%1 (read only): ").arg(name)
                                  : QStringLiteral("%1 (read only), %2: ").arg(name, segment);
+    }
+    if (m_file && m_file->Indexed()) {
+        text += FileAmountText();
+        m_info->setText(text);
+        return;
     }
     text += QStringLiteral("%1 records, %2").arg(store.Size()).arg(Amount(store.Bytes()));
     if (store.Dropped() > 0) {
@@ -483,6 +538,14 @@ void ExchangesWindow::CopyTableSelection() const {
 }
 
 bool ExchangesWindow::SaveTranscript(const QString& path, QString* error) const {
+    if (m_file && m_file->Indexed()) {
+        if (m_file->job && m_file->job->Running()) {
+            *error = path + QStringLiteral(": not saved, the file shown is still being read");
+            return false;
+        }
+        return SaveIndexedSegment(path, m_file->Shown().header, *m_file->file,
+                                  m_file->Shown().first, m_file->ShownCount(), error);
+    }
     return SaveTranscriptFile(path, m_file ? m_file->Shown().header : m_recorder.Header(),
                               ShownStore(), error);
 }
@@ -515,15 +578,96 @@ bool ExchangesWindow::OpenTranscript(const QString& path, QString* error) {
     m_fileName = QFileInfo(path).fileName();
     m_live->setEnabled(true);
     m_segments->clear();
-    for (const OpenedSegment& segment : m_file->segments) {
+    AddSegmentItems(0);
+    if (m_file->job) {
+        IndexInBackground();  // its parts come by the event loop, after this
+    }
+    ShowSegment(0);
+    return true;
+}
+
+void ExchangesWindow::AddSegmentItems(std::size_t from) {
+    for (std::size_t k = from; k < m_file->segments.size(); ++k) {
+        const OpenedSegment& segment = m_file->segments[k];
         m_segments->addItem(
             QStringLiteral("Segment %1: %2, %3")
                 .arg(m_segments->count() + 1)
                 .arg(ToQString(segment.header.device), ToQString(segment.header.created)));
     }
     m_segments->setVisible(m_file->segments.size() > 1);
-    ShowSegment(0);
-    return true;
+}
+
+void ExchangesWindow::LoadFileRecordLater(qint64 index) {
+    const std::size_t at = m_file->Shown().first + static_cast<std::size_t>(index);
+    const TranscriptIndex& fileIndex = m_file->file->index;
+    const std::uint64_t job = m_readJob;
+    OpenedTranscript* file = m_file.get();
+    ReadRecordInBackground(
+        this, file->file->path, fileIndex.Offset(at), fileIndex.Length(at),
+        [this, job, file, index](std::shared_ptr<Record> record, const QString& error) {
+            if (job != m_readJob || m_file.get() != file) {
+                return;  // another record is shown by now
+            }
+            if (record) {
+                file->loaded = std::move(*record);
+                file->loadedIndex = static_cast<std::size_t>(index);
+            }
+            ShowLoaded(record ? index : -1, error);
+        });
+}
+
+void ExchangesWindow::TimeRoundTripLater(std::size_t at) {
+    const std::uint64_t job = m_readJob;
+    TimeRoundTripInBackground(this, *m_file, at, [this, job](const QString& text) {
+        if (job == m_readJob) {
+            m_roundTrip->setText(text);
+        }
+    });
+}
+
+QString ExchangesWindow::FileAmountText() const {
+    const IndexedSegment& segment = m_file->file->index.Segments()[m_file->shown];
+    QString text = QStringLiteral("%1 records, %2")
+                       .arg(segment.count)
+                       .arg(Amount(static_cast<std::size_t>(segment.dataBytes)));
+    if (m_file->job && m_file->job->Running()) {
+        const std::uint64_t size = std::max<std::uint64_t>(m_file->fileSize, 1);
+        text += QStringLiteral(" so far; reading the file, %1 %")
+                    .arg(std::min<std::uint64_t>(100, m_file->job->BytesRead() * 100 / size));
+    }
+    return text;
+}
+
+// The rest of the file comes in parts: its rows and segments are added as
+// they come; a line found wrong further on refuses the file as at once.
+void ExchangesWindow::IndexInBackground() {
+    OpenedTranscript* file = m_file.get();
+    const auto onPart = [this, file](TranscriptIndex::Part&& part) {
+        file->file->index.Append(std::move(part));
+        const std::size_t known = file->segments.size();
+        if (file->TakeNewSegments() > 0) {
+            AddSegmentItems(known);
+            UpdateFileTitle();  // "segment 1 of N" once there are more
+        }
+        m_model->NoteIndexed(file->ShownCount());
+        UpdateInfo();
+    };
+    const auto onEnd = [this, file](bool ok, const QString& error, bool cutShort) {
+        if (!ok) {
+            ShowLiveSession();  // the file and its job go
+            ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Open transcript"), error);
+            return;
+        }
+        file->cutShort = cutShort;
+        m_model->Sync();
+        UpdateInfo();
+        emit FileIndexed();
+    };
+    m_file->job->Start(onPart, onEnd);
+}
+
+bool ExchangesWindow::FileBeingRead() const {
+    return m_file && m_file->job && m_file->job->Running();
 }
 
 std::size_t ExchangesWindow::SegmentCount() const {
@@ -536,15 +680,25 @@ void ExchangesWindow::ShowSegment(std::size_t index) {
     }
     m_file->shown = index;
     m_segments->setCurrentIndex(static_cast<int>(index));
+    UpdateFileTitle();
+    if (m_file->Indexed()) {
+        m_model->SetIndexedFile(m_file->file.get(), m_file->Shown().first);
+        m_model->NoteIndexed(m_file->ShownCount());
+        m_model->Sync();
+    } else {
+        m_model->SetStore(&m_file->Shown().store);
+    }
+    ShowRecord(-1);
+    UpdateInfo();
+}
+
+void ExchangesWindow::UpdateFileTitle() {
     const TranscriptHeader& header = m_file->Shown().header;
     const QString segment = m_file->ShownText();
     setWindowTitle(QStringLiteral("Exchanges \u2014 %1%2 (%3, %4)")
                        .arg(m_fileName,
                             segment.isEmpty() ? QString() : QStringLiteral(", ") + segment,
                             ToQString(header.tool), ToQString(header.device)));
-    m_model->SetStore(&m_file->Shown().store);
-    ShowRecord(-1);
-    UpdateInfo();
 }
 
 void ExchangesWindow::ShowLiveSession() {

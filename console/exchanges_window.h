@@ -64,6 +64,11 @@ class ExchangesWindow : public QWidget {
     void FormatXmlInBackground();
     // Find in the current view: true when found (and selected).
     bool FindNext(bool backward);
+    // A transcript file opened is still being read (indexed) in the background.
+    bool FileBeingRead() const;
+
+  signals:
+    void FileIndexed();  // the file shown was read to its end
 
   private:
     void BuildControls();
@@ -77,6 +82,15 @@ class ExchangesWindow : public QWidget {
     void AskSave();
     void AskOpen();
     void CopyTableSelection() const;
+    // An indexed file's record with a long line, read on a worker thread:
+    // shown when read.
+    void LoadFileRecordLater(qint64 index);
+    void ShowLoaded(qint64 index, const QString& failed);
+    void TimeRoundTripLater(std::size_t at);
+    QString FileAmountText() const;
+    void IndexInBackground();
+    void AddSegmentItems(std::size_t from);
+    void UpdateFileTitle();
     QWidget* CurrentView() const;  // Raw, Hex or XML, as its tab is chosen
 
     SessionRecorder& m_recorder;
@@ -87,6 +101,7 @@ class ExchangesWindow : public QWidget {
     std::uint64_t m_shownSeq = 0;  // 0: none (records count from 1)
     bool m_xmlStale = true;
     int m_xmlJob = 0;
+    std::uint64_t m_readJob = 0;  // a record or a round trip read for another selection is dropped
 
     QPushButton* m_save = nullptr;
     QPushButton* m_open = nullptr;

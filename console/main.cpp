@@ -3,6 +3,8 @@
 
 #include "console/command_line.h"
 #include "console/display_guard.h"
+#include "console/exchanges_access.h"
+#include "console/exchanges_window.h"
 #include "console/main_window.h"
 #include "console/session_recorder.h"
 #include "console/startup_style.h"
@@ -40,5 +42,22 @@ int main(int argc, char* argv[]) {
         }
     }
     window.show();
+    if (!commandLine.exchangesFile.isEmpty()) {
+        window.Exchanges().ShowWindow();
+        // Said on stdout, for a script that times the opening of a big file.
+        kyr::ExchangesWindow* exchanges = window.Exchanges().Window();
+        const auto say = [](const char* what) {
+            std::printf("kyr-console: --exchanges: %s\n", what);
+            std::fflush(stdout);
+        };
+        QObject::connect(exchanges, &kyr::ExchangesWindow::FileIndexed, exchanges,
+                         [say] { say("indexed"); });
+        if (exchanges->OpenTranscriptAndSay(commandLine.exchangesFile)) {
+            say("first rows shown");
+            if (!exchanges->FileBeingRead()) {
+                say("indexed");
+            }
+        }
+    }
     return QApplication::exec();
 }

@@ -62,6 +62,19 @@ class CommandLineTest : public QObject {
         }
     }
 
+    void exchangesNamesTheFileToOpen() {
+        const auto line = kyr::ParseConsoleCommandLine({QStringLiteral("kyr-console"),
+                                                        QStringLiteral("--exchanges"),
+                                                        QStringLiteral("night.jsonl")});
+        QVERIFY(line.openWindow);
+        QCOMPARE(line.exchangesFile, QStringLiteral("night.jsonl"));
+        const auto missing = kyr::ParseConsoleCommandLine(
+            {QStringLiteral("kyr-console"), QStringLiteral("--exchanges")});
+        QVERIFY(!missing.openWindow);
+        QCOMPARE(missing.message,
+                 QStringLiteral("kyr-console: Missing value after '--exchanges'."));
+    }
+
     void versionIsTheProjectsVersion() {
         const auto line = kyr::ParseConsoleCommandLine(
             {QStringLiteral("kyr-console"), QStringLiteral("--version")});
