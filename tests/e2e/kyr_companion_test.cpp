@@ -155,6 +155,11 @@ void KyrCompanionTest::initTestCase() {
     QTRY_COMPARE_WITH_TIMEOUT(ReadSimLog(m_simLog).answers.size(), 10, kPatience);
     QTRY_VERIFY_WITH_TIMEOUT(record.out().count(QStringLiteral(" conn 1 ")) == 10, kPatience);
     m_recordLines = record.out().trimmed().split(u'\n');
+    // Closing the console makes kyr record's link to the device close too; its
+    // note of that may or may not be printed before the output is taken here.
+    m_recordLines.removeIf([](const QString& l) {
+        return l.endsWith(QStringLiteral("conn 1: the device closed the connection"));
+    });
     QCOMPARE(record.terminate(), 0);
     QCOMPARE(record.err(), QString());
     QVERIFY(sim.isHealthy());
