@@ -12,56 +12,89 @@
 #include "transcript/har_export.h"
 #include "transcript/har_import.h"
 #include "transcript/transcript_reader.h"
+#include "transcript/transcript_stream.h"
 
 namespace kyr::cli {
 namespace {
 
-// A HAR is read and written whole, as a JSON document in memory (about 4
-// times the HAR's size on import, 12 times the transcript's on export):
-// these bounds keep a hostile or mistaken file from taking the machine.
-constexpr qint64 kMaxHar = qint64{512} << 20;
-constexpr qint64 kMaxExported = qint64{256} << 20;
+// A file written beside the output and renamed over it at the end: never
+// half a file, however much is streamed into it.
+class OutputFile {
+  public:
+    OutputFile(const QString& command, const QString& out)
+        : m_command(command),
+          m_out(out),
+          m_file(out + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid())) {}
+    ~OutputFile() {
+        if (!m_done) {
+            m_file.remove();
+        }
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
 
-std::optional<QByteArray> ReadWhole(const QString& command, const QString& path, qint64 limit) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Fail(command, path + QStringLiteral(": cannot be read: ") + f.errorString());
-        return std::nullopt;
+    bool Open() {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            Fail(m_command, m_file.fileName() + QStringLiteral(": ") + m_file.errorString());
+            return false;
+        }
+        return true;
     }
-    if (f.size() > limit) {
-        Fail(command, path + QStringLiteral(": %1 bytes; files over %2 MiB are not read")
-                                 .arg(f.size())
-                                 .arg(limit >> 20));
-        return std::nullopt;
+    bool Write(std::string_view piece) {
+        return m_file.write(piece.data(), static_cast<qint64>(piece.size())) ==
+               static_cast<qint64>(piece.size());
     }
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        Fail(command, path + QStringLiteral(": read failed: ") + f.errorString());
-        return std::nullopt;
+    QString Path() const { return m_file.fileName(); }
+    // The write error in the system's words, for a sink that returned false.
+    int FailWrite() {
+        return Fail(m_command, m_file.fileName() + QStringLiteral(": ") + m_file.errorString());
     }
-    return bytes;
-}
+    bool Flush() { return m_file.flush(); }
+    bool Commit() {
+        if (!m_file.flush()) {
+            FailWrite();
+            return false;
+        }
+        m_file.close();
+        QFile::remove(m_out);
+        if (!QFile::rename(m_file.fileName(), m_out)) {
+            Fail(m_command, m_out + QStringLiteral(": cannot be replaced"));
+            return false;
+        }
+        m_done = true;
+        return true;
+    }
 
-// Written beside the output and renamed over it: never half a file.
-bool WriteWhole(const QString& command, const QString& out, const std::string& text) {
-    const QString temp = out + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
-    QFile f(temp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !f.flush()) {
-        Fail(command, temp + QStringLiteral(": ") + f.errorString());
-        f.remove();
-        return false;
+  private:
+    QString m_command;
+    QString m_out;
+    QFile m_file;
+    bool m_done = false;
+};
+
+// The transcript just written, read back as every reader will read it: the
+// error in the words of the HAR's place, else its segments.
+std::optional<std::size_t> SegmentsOf(const QString& path, bool exact, std::string& error) {
+    TranscriptStream stream;
+    if (!stream.Open(path.toStdString())) {
+        error = stream.Error().message;
+        return std::nullopt;
     }
-    f.close();
-    QFile::remove(out);
-    if (!QFile::rename(temp, out)) {
-        Fail(command, out + QStringLiteral(": cannot be replaced"));
-        QFile::remove(temp);
-        return false;
+    for (;;) {
+        switch (stream.Next()) {
+            case TranscriptStream::Item::Error: {
+                TranscriptError e = stream.Error();
+                e.file = exact ? "log._kyr.lines" : "import";
+                error = exact ? e.Text()
+                              : "the transcript made from the HAR does not read back: " + e.Text();
+                return std::nullopt;
+            }
+            case TranscriptStream::Item::End:
+                return stream.SegmentNumber();
+            default:
+                break;
+        }
     }
-    return true;
 }
 
 }  // namespace
@@ -79,30 +112,43 @@ int ImportHar(const QString& command, const QString& input, const QString& out, 
     if (QFileInfo::exists(out) && !force) {
         return Fail(command, out + QStringLiteral(" exists; --force replaces it"));
     }
-    const auto har = ReadWhole(command, input, kMaxHar);
-    if (!har) {
+    OutputFile file(command, out);
+    if (!file.Open()) {
         return 2;
     }
     const std::string tool = std::string("kyr import ") + version::kText;
-    std::string_view text(har->constData(), static_cast<std::size_t>(har->size()));
-    if (text.substr(0, 3) == "\xef\xbb\xbf") {
-        text.remove_prefix(3);
+    bool writeFailed = false;
+    const HarImportResult r =
+        kyr::ImportHar(HarSource{{}, QFile::encodeName(input).toStdString()}, tool,
+                       [&](std::string_view line, bool ended) {
+                           writeFailed = !file.Write(line) || (ended && !file.Write("\n"));
+                           return !writeFailed;
+                       });
+    if (writeFailed) {
+        return file.FailWrite();
     }
-    const HarImportResult r = TranscriptOfHar(text, tool);
     if (!r.ok) {
         return Fail(command, input + QStringLiteral(": ") + QString::fromStdString(r.error));
+    }
+    if (!file.Flush()) {
+        return file.FailWrite();
+    }
+    std::string error;
+    const auto segments = SegmentsOf(file.Path(), r.exact, error);
+    if (!segments) {
+        return Fail(command, input + QStringLiteral(": ") + QString::fromStdString(error));
     }
     for (const std::string& guess : r.guesses) {
         PrintError(command + QStringLiteral(": ") + input + QStringLiteral(": guessed: ") +
                    QString::fromStdString(guess));
     }
-    if (!WriteWhole(command, out, r.transcript)) {
+    if (!file.Commit()) {
         return 2;
     }
     PrintLine(QStringLiteral("%1: %2: %3 entries, %4 segment(s) in %5%6")
                   .arg(command, input)
                   .arg(r.entries)
-                  .arg(r.segments)
+                  .arg(*segments)
                   .arg(out)
                   .arg(r.exact ? QStringLiteral(" (its kyr lines, exactly)")
                                : QStringLiteral(" (rebuilt from its entries)")));
@@ -141,23 +187,29 @@ int RunExport(const QStringList& arguments) {
         return 2;
     }
     const QString path = p.positionalArguments().constFirst();
-    const auto bytes = ReadWhole(command, path, kMaxExported);
-    if (!bytes) {
+    OutputFile file(command, out);
+    if (!file.Open()) {
         return 2;
     }
-    const std::string_view text(bytes->constData(), static_cast<std::size_t>(bytes->size()));
-    const TranscriptReadResult read = ParseTranscriptText(text, path.toStdString(), *limits);
-    if (!read.ok) {
-        return Fail(command, QString::fromStdString(read.error.Text()));
+    bool writeFailed = false;
+    const HarExportResult r = WriteHarOfTranscriptFile(path.toStdString(), *limits, version::kText,
+                                                       [&](std::string_view piece) {
+                                                           writeFailed = !file.Write(piece);
+                                                           return !writeFailed;
+                                                       });
+    if (writeFailed) {
+        return file.FailWrite();
     }
-    if (read.transcript.cutShort) {
+    if (!r.ok) {
+        return Fail(command, QString::fromStdString(r.error));
+    }
+    if (r.cutShort) {
         WarnCutShort(command, path);
     }
-    HarExportStats stats;
-    const std::string har = HarOfTranscriptText(text, version::kText, stats);
-    if (!WriteWhole(command, out, har)) {
+    if (!file.Commit()) {
         return 2;
     }
+    const HarExportStats& stats = r.stats;
     PrintLine(
         QStringLiteral("%1: %2: %3 entries in %4").arg(command, path).arg(stats.entries).arg(out) +
         (stats.notEntries > 0

@@ -98,11 +98,7 @@ std::optional<LoadedPlan> ReadPlan(const QString& planPath, const ServiceTable& 
                       .arg(planPath, QString::fromStdString(error));
         return std::nullopt;
     }
-    ServiceNames names;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        names[i] = services[i].ServiceName;
-    }
-    const ParsedPlan plan = ParsePlan(*text, names);
+    const ParsedPlan plan = ParsePlan(*text, ServiceNamesOf(services), VariableLines::Deferred);
     PlanFiles files = LoadPlanFiles(plan.steps, PathOf(QFileInfo(planPath).absolutePath()),
                                     maxRequestBytes, "--max-request-bytes raises it");
     std::vector<PlanError> all = plan.errors;
@@ -230,6 +226,17 @@ int RunCommand(const QStringList& arguments) {
     if (!plan) {
         return Refuse(planErrors.join(QLatin1Char('\n')));
     }
+    // Every device's values in every line, checked before anything is sent
+    // (and by --check, for the devices it is given).
+    for (const Device& device : options.devices) {
+        if (const DevicePlan mine =
+                PlanForDevice(plan->steps, plan->bodies, device, services->table);
+            !mine.error.empty()) {
+            return Refuse(QStringLiteral("%1: device %2: %3")
+                              .arg(options.planPath, QString::fromStdString(device.name),
+                                   QString::fromStdString(mine.error)));
+        }
+    }
     if (options.check) {
         std::printf("%s: %zu step%s, no errors (settings %s)\n",
                     options.planPath.toLocal8Bit().constData(), plan->steps.size(),
@@ -256,14 +263,6 @@ int RunCommand(const QStringList& arguments) {
                            "with an empty password"));
     }
 
-    for (const Device& device : options.devices) {
-        if (const DevicePlan mine = PlanForDevice(plan->steps, plan->bodies, device);
-            !mine.error.empty()) {
-            return Refuse(QStringLiteral("%1: device %2: %3")
-                              .arg(options.planPath, QString::fromStdString(device.name),
-                                   QString::fromStdString(mine.error)));
-        }
-    }
     SoakSession soak(options, plan->steps);  // its shard line goes first
 
     const bool several = options.devices.size() > 1;

@@ -46,7 +46,7 @@ DeviceOutcome RunDevice(const std::vector<PlanStep>& steps, RunInputs inputs,
     inputs.port = device.port;
     inputs.firmware = device.firmware.value_or(inputs.firmware);
     // The device's variables put in (RunCommand checked them before the run).
-    DevicePlan mine = PlanForDevice(steps, inputs.bodies, device);
+    DevicePlan mine = PlanForDevice(steps, inputs.bodies, device, inputs.services);
     inputs.bodies = std::move(mine.bodies);
 
     RotatingTranscript writer;

@@ -103,6 +103,33 @@ QString RepeatedName(const std::vector<Device>& devices) {
 
 }  // namespace
 
+QList<QCommandLineOption> RunOptionTable() {
+    QList<QCommandLineOption> table = {
+        QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                           QStringLiteral("Displays this help.")),
+        QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                           QStringLiteral("Displays the version of kyr.")),
+        Option("check", "Reads the plan and lists every error; sends nothing."),
+        Option("to", "A device to run the plan on (repeatable).", "HOST:PORT"),
+        Option("devices", "A file of lines NAME HOST:PORT [FIRMWARE] [KEY=VALUE ...].", "FILE"),
+        Option("settings", "The console's TestApp.ini for the services.", "FILE"),
+        Option("firmware", "The firmware by selector index or caption.", "FW"),
+        Option("user", "The login user name (default Admin).", "NAME"),
+        Option("jobs", "At most N devices at once (default all, up to 64).", "N"),
+        Option("junit", "Writes a JUnit XML report.", "FILE"),
+        Option("out", "Writes the session's transcript (one device).", "FILE"),
+        Option("out-dir", "Writes one transcript per device, NAME.jsonl.", "DIR"),
+        Option("append", "Adds this run to an existing transcript as a new recording."),
+        Option("force", "Replaces an existing transcript."),
+        Option("timeout", "Waits at most MS for an answer (default 5000).", "MS"),
+        Option("quiet", "Prints only failures and the summary."),
+        Option("max-request-bytes", "A send step's body at most (default 16M).", "SIZE"),
+        Option("max-answer-bytes", "An answer's body at most (default 16M).", "SIZE"),
+    };
+    table.append(SoakOptionTable());
+    return table;
+}
+
 RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -113,32 +140,7 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
         "2 bad plan, bad use, a device that cannot be reached or a report that cannot be\n"
         "written, 130 or 143 stopped by SIGINT or SIGTERM (the report is still written)."));
     parser.addPositionalArgument(QStringLiteral("PLAN"), QStringLiteral("The plan file."));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Displays this help."));
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Displays the version of kyr."));
-    const auto check = Option("check", "Reads the plan and lists every error; sends nothing.");
-    const auto to = Option("to", "A device to run the plan on (repeatable).", "HOST:PORT");
-    const auto devices = Option("devices", "A file of lines NAME HOST:PORT [FIRMWARE].", "FILE");
-    const auto settings = Option("settings", "The console's TestApp.ini for the services.", "FILE");
-    const auto firmware = Option("firmware", "The firmware by selector index or caption.", "FW");
-    const auto user = Option("user", "The login user name (default Admin).", "NAME");
-    const auto jobs = Option("jobs", "At most N devices at once (default all, up to 64).", "N");
-    const auto junit = Option("junit", "Writes a JUnit XML report.", "FILE");
-    const auto out = Option("out", "Writes the session's transcript (one device).", "FILE");
-    const auto outDir = Option("out-dir", "Writes one transcript per device, NAME.jsonl.", "DIR");
-    const auto appendOut =
-        Option("append", "Adds this run to an existing transcript as a new recording.");
-    const auto replaceOut = Option("force", "Replaces an existing transcript.");
-    const auto timeout = Option("timeout", "Waits at most MS for an answer (default 5000).", "MS");
-    const auto quiet = Option("quiet", "Prints only failures and the summary.");
-    const auto maxRequest =
-        Option("max-request-bytes", "A send step's body at most (default 16M).", "SIZE");
-    const auto maxAnswer =
-        Option("max-answer-bytes", "An answer's body at most (default 16M).", "SIZE");
-    parser.addOptions({help, version, check, to, devices, settings, firmware, user, jobs, junit,
-                       out, outDir, appendOut, replaceOut, timeout, quiet, maxRequest, maxAnswer});
-    AddSoakOptions(parser);
+    parser.addOptions(RunOptionTable());
 
     for (const QString& argument : arguments) {
         if (argument == QStringLiteral("--password") ||
@@ -150,7 +152,7 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     if (!parser.parse(QStringList{QStringLiteral("kyr run")} + arguments)) {
         return Bad(parser.errorText() + QStringLiteral(" (see 'kyr run --help')"));
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(QStringLiteral("help"))) {
         QString text = parser.helpText();
         // The usage line names the program as it was started; say what to type.
         const QString usage =
@@ -158,7 +160,7 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
         text.replace(usage, QStringLiteral("Usage: kyr run"));
         return RunOptionsResult{std::nullopt, text, true};
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(QStringLiteral("version"))) {
         return RunOptionsResult{std::nullopt, cli::VersionLine() + QLatin1Char('\n'), true};
     }
     const QStringList positional = parser.positionalArguments();
@@ -167,21 +169,23 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     }
     RunOptions options;
     options.planPath = positional.front();
-    options.check = parser.isSet(check);
-    if (QString error = ReadDevices(parser.values(to), parser.value(devices), options);
+    options.check = parser.isSet(QStringLiteral("check"));
+    if (QString error = ReadDevices(parser.values(QStringLiteral("to")),
+                                    parser.value(QStringLiteral("devices")), options);
         !error.isEmpty()) {
         return RunOptionsResult{std::nullopt, error, false};  // "FILE:LINE: ..." as it is
     }
     options.maxRequestBytes = kDefaultMaxRequestBytes;
     options.maxAnswerBytes = AnswerReader::kDefaultMaxBody;
-    for (const auto& [option, value] : {std::pair{&maxRequest, &options.maxRequestBytes},
-                                        std::pair{&maxAnswer, &options.maxAnswerBytes}}) {
-        if (parser.isSet(*option)) {
-            const auto bytes = ByteCount(parser.value(*option));
+    for (const auto& [option, value] :
+         {std::pair{QStringLiteral("max-request-bytes"), &options.maxRequestBytes},
+          std::pair{QStringLiteral("max-answer-bytes"), &options.maxAnswerBytes}}) {
+        if (parser.isSet(option)) {
+            const auto bytes = ByteCount(parser.value(option));
             if (!bytes) {
                 return Bad(
                     QStringLiteral("--%1 takes a size from 1 byte to 4G (like 64M), not '%2'")
-                        .arg(option->names().constFirst(), parser.value(*option)));
+                        .arg(option, parser.value(option)));
             }
             *value = *bytes;
         }
@@ -192,41 +196,41 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     if (QString error = RepeatedName(options.devices); !error.isEmpty()) {
         return Bad(error);
     }
-    options.settingsPath = parser.value(settings);
-    if (parser.isSet(firmware)) {
-        const auto index = FindFirmware(parser.value(firmware).toStdString());
+    options.settingsPath = parser.value(QStringLiteral("settings"));
+    if (parser.isSet(QStringLiteral("firmware"))) {
+        const auto index = FindFirmware(parser.value(QStringLiteral("firmware")).toStdString());
         if (!index) {
             return Bad(QStringLiteral("unknown firmware '%1' (0 to 5, or a caption like 'V 5.0')")
-                           .arg(parser.value(firmware)));
+                           .arg(parser.value(QStringLiteral("firmware"))));
         }
         options.firmware = *index;
     } else {
         options.firmware = kDefaultFirmwareIndex;
     }
-    if (parser.isSet(user)) {
-        options.user = parser.value(user).toStdString();
+    if (parser.isSet(QStringLiteral("user"))) {
+        options.user = parser.value(QStringLiteral("user")).toStdString();
     }
     const int count = static_cast<int>(options.devices.size());
     options.jobs = std::min(count, kMostJobs);
-    if (parser.isSet(jobs)) {
-        const auto n = Positive(parser.value(jobs));
+    if (parser.isSet(QStringLiteral("jobs"))) {
+        const auto n = Positive(parser.value(QStringLiteral("jobs")));
         if (!n) {
             return Bad(QStringLiteral("--jobs takes a number from 1 up"));
         }
         options.jobs = std::min({*n, count, kMostJobs});
     }
-    if (parser.isSet(timeout)) {
-        const auto ms = Positive(parser.value(timeout));
+    if (parser.isSet(QStringLiteral("timeout"))) {
+        const auto ms = Positive(parser.value(QStringLiteral("timeout")));
         if (!ms) {
             return Bad(QStringLiteral("--timeout takes milliseconds from 1 up"));
         }
         options.timeoutMs = *ms;
     }
-    options.junitPath = parser.value(junit);
-    options.outPath = parser.value(out);
-    options.outDir = parser.value(outDir);
-    options.appendOut = parser.isSet(appendOut);
-    options.replaceOut = parser.isSet(replaceOut);
+    options.junitPath = parser.value(QStringLiteral("junit"));
+    options.outPath = parser.value(QStringLiteral("out"));
+    options.outDir = parser.value(QStringLiteral("out-dir"));
+    options.appendOut = parser.isSet(QStringLiteral("append"));
+    options.replaceOut = parser.isSet(QStringLiteral("force"));
     if (options.appendOut && options.replaceOut) {
         return Bad(QStringLiteral("--append and --force exclude each other"));
     }
@@ -236,7 +240,7 @@ RunOptionsResult ParseRunOptions(const QStringList& arguments) {
     if (!options.outPath.isEmpty() && count > 1) {
         return Bad(QStringLiteral("--out writes one device's transcript; use --out-dir DIR"));
     }
-    options.quiet = parser.isSet(quiet);
+    options.quiet = parser.isSet(QStringLiteral("quiet"));
     if (QString error = ReadSoakOptions(parser, options); !error.isEmpty()) {
         return Bad(error);
     }

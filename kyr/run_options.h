@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -44,5 +46,9 @@ struct RunOptionsResult {
     bool help = false;
 };
 RunOptionsResult ParseRunOptions(const QStringList& arguments);
+
+// Every option `kyr run` takes, as its parser, its --help, the manual page
+// (help2man) and the shell completion (which reads --help) know them.
+QList<QCommandLineOption> RunOptionTable();
 
 }  // namespace kyr

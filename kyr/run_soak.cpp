@@ -15,6 +15,7 @@
 #include "kyr/run_progress.h"
 #include "metrics/latency_summary.h"
 #include "metrics/metrics_text.h"
+#include "plan/plan_variables.h"
 #include "soak/rotating_transcript.h"
 #include "soak/soak_steps.h"
 #include "soak/soak_units.h"
@@ -92,16 +93,25 @@ QString TakeDataRows(const QString& path, RunOptions& options) {
 
 }  // namespace
 
-void AddSoakOptions(QCommandLineParser& parser) {
-    parser.addOptions({
-        Option("shard", "Runs only the devices of shard I of N (from 1).", "I/N"),
+QList<QCommandLineOption> SoakOptionTable() {
+    return {
+        Option("shard",
+               "Runs only the devices of shard I of N (from 1); without it, CI_NODE_INDEX and "
+               "CI_NODE_TOTAL, or JOB_COMPLETION_INDEX and KYR_SHARDS, choose the shard.",
+               "I/N"),
         Option("duration", "Runs the plan again and again for that long (like 1h).", "TIME"),
         Option("rate", "Paces the requests no 'every' paces (like 50/s).", "N/s"),
-        Option("metrics", "Writes counters and latency histograms for Prometheus.", "FILE"),
-        Option("push", "Pushes the metrics to a Pushgateway at the end.", "URL"),
+        Option("metrics",
+               "Writes counters and latency histograms for Prometheus, every 10 s and at "
+               "the end.",
+               "FILE"),
+        Option("push",
+               "Pushes the metrics to a Pushgateway at the end (job: the plan, instance: "
+               "the device).",
+               "URL"),
         Option("data", "Runs the plan once per CSV row, its columns as ${NAME}.", "ROWS.csv"),
         Option("out-max", "Rotates each transcript at SIZE (like 500M).", "SIZE"),
-    });
+    };
 }
 
 QString ReadSoakOptions(const QCommandLineParser& parser, RunOptions& options) {
@@ -146,18 +156,26 @@ QString ReadSoakOptions(const QCommandLineParser& parser, RunOptions& options) {
     return {};
 }
 
+ServiceNames ServiceNamesOf(const ServiceTable& services) {
+    ServiceNames names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i] = services[i].ServiceName;
+    }
+    return names;
+}
+
 DevicePlan PlanForDevice(const std::vector<PlanStep>& steps,
-                         const std::map<std::string, std::string>& bodies, const Device& device) {
+                         const std::map<std::string, std::string>& bodies, const Device& device,
+                         const ServiceTable& services) {
     DevicePlan plan{steps, {}, {}};
+    const ServiceNames names = ServiceNamesOf(services);
     for (PlanStep& step : plan.steps) {
-        for (std::string* text : {&step.argument, &step.xpath.value}) {
-            const Expanded e = ExpandVariables(*text, device.variables, VariableUse::AsIs);
-            if (e.error) {
-                plan.error = "line " + std::to_string(step.line) + ": " + *e.error;
-                return plan;
-            }
-            *text = e.text;
+        ParsedLine read = PlanStepFor(step, device.variables, names);
+        if (!read.error.empty()) {
+            plan.error = "line " + std::to_string(step.line) + ": " + read.error;
+            return plan;
         }
+        step = std::move(*read.step);
     }
     // The bodies are keyed by the send steps' file names, before expansion.
     for (const auto& [file, body] : bodies) {

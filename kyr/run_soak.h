@@ -12,6 +12,7 @@
 #include "fleet/shard.h"
 #include "metrics/run_metrics.h"
 #include "plan/device_list.h"
+#include "plan/plan_parser.h"
 #include "plan/plan_runner.h"
 
 namespace kyr {
@@ -35,8 +36,8 @@ struct SoakOptions {
     std::uint64_t outMaxBytes = 0;
 };
 
-// The options of soak runs and fleets, for ParseRunOptions.
-void AddSoakOptions(QCommandLineParser& parser);
+// The options of soak runs and fleets, for RunOptionTable.
+QList<QCommandLineOption> SoakOptionTable();
 
 // Reads them into options.soak, and leaves in options.devices the shard's
 // devices (--shard, else the CI engine's variables), each once per --data
@@ -44,15 +45,20 @@ void AddSoakOptions(QCommandLineParser& parser);
 QString ReadSoakOptions(const QCommandLineParser& parser, RunOptions& options);
 
 // The steps and send bodies of one device: its variables (and its data
-// row's) put in for ${NAME}, XML-escaped in the bodies. The first unknown
-// variable otherwise, as "line N: unknown variable ${X}".
+// row's) put in for ${NAME} in every step's line before it is read
+// (PlanStepFor), XML-escaped in the bodies. The first error otherwise, as
+// "line N: unknown variable ${X}".
 struct DevicePlan {
     std::vector<PlanStep> steps;
     std::map<std::string, std::string> bodies;
     std::string error;
 };
 DevicePlan PlanForDevice(const std::vector<PlanStep>& steps,
-                         const std::map<std::string, std::string>& bodies, const Device& device);
+                         const std::map<std::string, std::string>& bodies, const Device& device,
+                         const ServiceTable& services);
+
+// The services' names as a plan's splice rows name them.
+ServiceNames ServiceNamesOf(const ServiceTable& services);
 
 // The soak parts of one `kyr run`: the shard's first line, the live metrics
 // file, the progress line, and at the end the per-kind summary and the push.

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev nlohmann-json3-dev fonts-dejavu-core
-  fonts-liberation2 help2man man-db libpcap0.8-dev prometheus prometheus-pushgateway libxml2-utils "$@")
+  fonts-liberation2 help2man man-db libpcap0.8-dev prometheus prometheus-pushgateway libxml2-utils
+  bash-completion "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "fleet/variables.h"
 #include "soak/soak_steps.h"
 
 namespace kyr {
@@ -97,11 +98,7 @@ bool IsXmlName(std::string_view name) {
            name.front() != '.';
 }
 
-// The result of reading one line: a step, nothing (blank or comment), or an error.
-struct LineResult {
-    std::optional<PlanStep> step;
-    std::string error;
-};
+using LineResult = ParsedLine;
 
 LineResult Fail(std::string message) {
     return LineResult{std::nullopt, std::move(message)};
@@ -368,9 +365,82 @@ LineResult ParseLine(std::string_view line, int number, const ServiceNames& serv
     return LineParser(services, std::move(step), rest).Parse(keyword);
 }
 
+bool NamesVariable(std::string_view text) {
+    return ExpandVariables(text, Variables(), VariableUse::AsIs).error.has_value();
+}
+
+// The kind of a line whose arguments wait for its variables, from the words
+// that choose it; a variable in them would let a value make another step.
+// An unknown step keeps the parser's own error, `strict`.
+LineResult DeferredLine(std::string_view line, int number, LineResult strict) {
+    std::string_view rest = Trim(line);
+    PlanStep step;
+    step.line = number;
+    step.text = std::string(rest);
+    const std::string_view keyword = NextWord(rest);
+    const std::string_view second = NextWord(rest);
+    const std::string_view chooser = keyword == "expect" ? second : keyword;
+    if (NamesVariable(keyword) || (keyword == "expect" && NamesVariable(second))) {
+        return Fail("a variable cannot choose the step (" + Quoted(chooser) +
+                    "): write the step's name out");
+    }
+    static const std::pair<std::string_view, StepKind> kKinds[] = {
+        {"splice", StepKind::SpliceAllIn},  // all-in or all-out: PlanStepFor reads which
+        {"mux", StepKind::Mux},
+        {"wait", StepKind::Wait},
+        {"pieces", StepKind::Pieces},
+        {"repeat", StepKind::Repeat},
+        {"for", StepKind::For},
+        {"every", StepKind::Every},
+        {"end", StepKind::End},
+        {"send", StepKind::Send},
+        {"login", StepKind::Login},
+        {"logout", StepKind::Logout},
+        {"connect", StepKind::Connect},
+        {"close", StepKind::Close},
+    };
+    static const std::pair<std::string_view, StepKind> kExpects[] = {
+        {"id", StepKind::ExpectId},
+        {"status", StepKind::ExpectStatus},
+        {"contains", StepKind::ExpectContains},
+        {"lacks", StepKind::ExpectLacks},
+        {"xpath", StepKind::ExpectXPath},
+        {"within", StepKind::ExpectWithin},
+    };
+    const auto find = [](const auto& table, std::string_view word) -> std::optional<StepKind> {
+        for (const auto& [name, kind] : table) {
+            if (name == word) {
+                return kind;
+            }
+        }
+        return std::nullopt;
+    };
+    const std::optional<StepKind> kind = keyword == "expect"
+                                             ? find(kExpects, second).value_or(StepKind::ExpectSoak)
+                                             : find(kKinds, keyword);
+    if (!kind) {
+        return strict;
+    }
+    step.kind = *kind;
+    return Done(std::move(step));
+}
+
+LineResult ReadLine(std::string_view line, int number, const ServiceNames& services,
+                    VariableLines variables) {
+    LineResult result = ParseLine(line, number, services);
+    if (!result.error.empty() && variables == VariableLines::Deferred && NamesVariable(line)) {
+        return DeferredLine(line, number, std::move(result));
+    }
+    return result;
+}
+
 }  // namespace
 
-ParsedPlan ParsePlan(std::string_view text, const ServiceNames& services) {
+ParsedLine ParsePlanLine(std::string_view line, int number, const ServiceNames& services) {
+    return ParseLine(line, number, services);
+}
+
+ParsedPlan ParsePlan(std::string_view text, const ServiceNames& services, VariableLines variables) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         text.remove_prefix(kByteOrderMark.size());
@@ -391,7 +461,7 @@ ParsedPlan ParsePlan(std::string_view text, const ServiceNames& services) {
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++number;
-        LineResult result = ParseLine(line, number, services);
+        LineResult result = ReadLine(line, number, services, variables);
         if (!result.error.empty()) {
             error(number, std::move(result.error));
             answered = true;  // the bad line may have meant a request: no second error for it

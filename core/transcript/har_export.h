@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "transcript/transcript_reader.h"
 
 namespace kyr {
 
@@ -20,5 +23,21 @@ struct HarExportStats {
 // encoding). `text` must be a transcript ParseTranscriptText accepts.
 std::string HarOfTranscriptText(std::string_view text, std::string_view tool,
                                 HarExportStats& stats);
+
+// Where the HAR goes, piece by piece; false when a piece cannot be written.
+using HarSink = std::function<bool(std::string_view)>;
+
+struct HarExportResult {
+    bool ok = false;
+    std::string error;  // the transcript's error (file, line), or a write that failed
+    HarExportStats stats;
+    bool cutShort = false;  // the transcript's last line was cut short
+};
+
+// The same HAR from a transcript file of any size, in memory bounded by its
+// longest line and by the exchanges still open at one time: entries are
+// written as the file is read, then the file is read again for its lines.
+HarExportResult WriteHarOfTranscriptFile(const std::string& path, const TranscriptLimits& limits,
+                                         std::string_view tool, const HarSink& sink);
 
 }  // namespace kyr

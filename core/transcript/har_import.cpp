@@ -3,7 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -11,7 +16,6 @@
 #include "text/text_encoding.h"
 #include "transcript/base64.h"
 #include "transcript/iso_time.h"
-#include "transcript/json_depth.h"
 #include "transcript/password_masker.h"
 #include "transcript/record.h"
 #include "transcript/transcript_line.h"
@@ -25,6 +29,9 @@ using Json = nlohmann::json;
 // HAR logs are a few levels deep; a hostile file nested deeper is refused
 // before the parser's recursion meets it.
 constexpr int kMaxDepth = 64;
+
+// The longest an entry's timings may say its answer took: a day.
+constexpr double kMostAnswerMs = 24.0 * 3600 * 1000;
 
 // Days since 1970-01-01 of a civil date (Howard Hinnant's algorithm).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -158,11 +165,46 @@ std::optional<Url> ParseUrl(const std::string& url) {
     return Url{authority, pathAt == std::string::npos ? "/" : url.substr(pathAt)};
 }
 
+// The bytes of the rebuilt requests and answers, in a file of their own until
+// the records are in time order: memory holds only where each one is.
+class Spool {
+  public:
+    Spool() : m_file(std::tmpfile()) {}
+    ~Spool() {
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+        }
+    }
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    // Where `bytes` went; false when the file cannot hold them.
+    bool Put(const std::string& bytes, std::uint64_t& at) {
+        at = m_size;
+        if (m_file == nullptr || std::fseek(m_file, 0, SEEK_END) != 0 ||
+            std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+            return false;
+        }
+        m_size += bytes.size();
+        return true;
+    }
+    bool Get(std::uint64_t at, std::size_t size, std::string& bytes) {
+        bytes.resize(size);
+        return m_file != nullptr && std::fseek(m_file, static_cast<long>(at), SEEK_SET) == 0 &&
+               std::fread(bytes.data(), 1, size, m_file) == size;
+    }
+
+  private:
+    std::FILE* m_file;
+    std::uint64_t m_size = 0;
+};
+
 struct Built {
     std::int64_t us = 0;
     std::uint64_t conn = 0;
     Direction dir = Direction::Event;
-    std::string data;
+    std::uint64_t at = 0;  // tx, rx: the bytes in the spool
+    std::size_t size = 0;
     std::string event;
     std::size_t order = 0;
 };
@@ -175,7 +217,7 @@ struct Device {
 };
 
 bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& devices,
-                std::vector<std::string>& order, Guesses& g, std::string& error) {
+                std::vector<std::string>& order, Guesses& g, Spool& spool, std::string& error) {
     const std::string where = "entry " + std::to_string(n) + ": ";
     const auto request = e.find("request");
     const auto response = e.find("response");
@@ -209,6 +251,9 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
         order.push_back(url->device);
         d.firstUs = *started;
     }
+    // A HAR need not list its entries in time order: the segment starts at
+    // the earliest, so no record's t_us is below zero.
+    d.firstUs = std::min(d.firstUs, *started);
     std::string connName = StringAt(e, "connection");
     if (connName.empty()) {
         g.Note("entries without \"connection\" taken as one connection per device");
@@ -217,8 +262,8 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
     const std::uint64_t conn = c->second;
     const std::size_t base = d.records.size();
     if (newConn) {
-        d.records.push_back({*started, conn, Direction::Event, {}, "connect", base});
-        d.records.push_back({*started, conn, Direction::Event, {}, "connected", base + 1});
+        d.records.push_back({*started, conn, Direction::Event, 0, 0, "connect", base});
+        d.records.push_back({*started, conn, Direction::Event, 0, 0, "connected", base + 1});
     }
     // HAR times are often whole milliseconds: a request that seems to start
     // before the answer to the one before it on its connection is put after
@@ -230,7 +275,12 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
             "connection put after it");
         sentUs = last->second;
     }
-    d.records.push_back({sentUs, conn, Direction::Tx, std::move(tx), {}, d.records.size()});
+    std::uint64_t txAt = 0;
+    if (!spool.Put(tx, txAt)) {
+        error = where + "the rebuilt request cannot be written to a temporary file";
+        return false;
+    }
+    d.records.push_back({sentUs, conn, Direction::Tx, txAt, tx.size(), {}, d.records.size()});
     double sendMs = 0;
     double waitMs = 0;
     double receiveMs = 0;
@@ -242,8 +292,13 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
         g.Note("entries without timings answered at startedDateTime plus their time");
         waitMs = std::max(0.0, NumberAt(e, "time"));
     }
-    const std::int64_t answerUs =
-        sentUs + static_cast<std::int64_t>((sendMs + waitMs + receiveMs) * 1000.0);
+    // A day is more than any answer takes; beyond it the sum could overflow.
+    const double tookMs = sendMs + waitMs + receiveMs;
+    if (!(tookMs <= kMostAnswerMs)) {
+        error = where + "the timings add up to more than a day";
+        return false;
+    }
+    const std::int64_t answerUs = sentUs + static_cast<std::int64_t>(tookMs * 1000.0);
     d.lastUs[conn] = std::max(d.lastUs[conn], answerUs);
     if (response == e.end() || !response->is_object() || NumberAt(*response, "status") <= 0) {
         return true;  // no answer
@@ -260,128 +315,449 @@ bool BuildEntry(const Json& e, std::size_t n, std::map<std::string, Device>& dev
             content = *bytes;
         }
     }
+    if (NumberAt(*response, "status") > 999) {
+        error = where + "response.status is not an HTTP status (100 to 999)";
+        return false;
+    }
     const auto status = static_cast<long long>(NumberAt(*response, "status"));
     std::string rx = Version(*response, g) + " " + std::to_string(status) + " " +
                      StringAt(*response, "statusText") + "\r\n" +
                      HeadFields(*response, content.size(), true, g) + "\r\n" + content;
-    d.records.push_back({answerUs, conn, Direction::Rx, std::move(rx), {}, d.records.size()});
+    std::uint64_t rxAt = 0;
+    if (!spool.Put(rx, rxAt)) {
+        error = where + "the rebuilt answer cannot be written to a temporary file";
+        return false;
+    }
+    d.records.push_back({answerUs, conn, Direction::Rx, rxAt, rx.size(), {}, d.records.size()});
     return true;
 }
 
-std::string SegmentText(const std::string& device, Device& d, const std::string& tool) {
+// One device's segment, line by line; false when the sink or the spool fails.
+bool WriteSegment(const std::string& device, Device& d, const std::string& tool, Spool& spool,
+                  const HarLineSink& sink) {
     for (const auto& [conn, last] : d.lastUs) {
-        d.records.push_back({last, conn, Direction::Event, {}, "closed", d.records.size()});
+        d.records.push_back({last, conn, Direction::Event, 0, 0, "closed", d.records.size()});
     }
     std::stable_sort(d.records.begin(), d.records.end(),
                      [](const Built& a, const Built& b) { return a.us < b.us; });
     const TranscriptHeader h{1, IsoUtcMs(d.firstUs / 1000), tool, device};
-    std::string text = HeaderLine(h);
+    const auto put = [&sink](const std::string& line) {  // a line with its end
+        return sink(std::string_view(line).substr(0, line.size() - 1), true);
+    };
+    if (!put(HeaderLine(h))) {
+        return false;
+    }
     std::uint64_t seq = 0;
+    Record r;
     for (const Built& b : d.records) {
-        Record r;
         r.seq = ++seq;
         r.tUs = b.us - d.firstUs;
         r.time = IsoUtcMs(b.us / 1000);
         r.conn = b.conn;
         r.dir = b.dir;
-        r.data = b.data;
         r.event = b.event;
-        text += RecordLine(r);
-    }
-    return text;
-}
-
-// A log written by kyr export: its transcript lines, back as they were.
-bool FromOwnLines(const Json& kyr, HarImportResult& result) {
-    const auto lines = kyr.find("lines");
-    if (lines == kyr.end() || !lines->is_array() || lines->empty()) {
-        result.error = "log._kyr has no lines";
-        return false;
-    }
-    std::string text;
-    for (const Json& l : *lines) {
-        if (!l.is_string()) {
-            result.error = "log._kyr.lines holds something that is not a line";
+        r.data.clear();
+        if (b.dir != Direction::Event && !spool.Get(b.at, b.size, r.data)) {
             return false;
         }
-        text += l.get<std::string>();
-        text += '\n';
+        if (!put(RecordLine(r))) {
+            return false;
+        }
     }
-    const auto ends = kyr.find("lastLineEnds");
-    if (ends != kyr.end() && ends->is_boolean() && !ends->get<bool>()) {
-        text.pop_back();
+    d.records = {};
+    return true;
+}
+
+// Where a value sits in the log, as far as the import cares.
+enum class Role { Root, Log, Entries, Entry, Kyr, KyrLines, Creator, Other };
+
+// What the first reading of the log found.
+struct Survey {
+    bool log = false;
+    bool entries = false;
+    std::size_t entryCount = 0;
+    std::size_t firstNonObject = 0;  // entry number (from 1) of the first one that is no object
+    bool kyr = false;
+    bool linesFound = false;
+    std::size_t lineCount = 0;
+    bool linesBad = false;
+    bool lastLineEnds = true;
+    std::string creatorName;
+    std::string creatorVersion;
+};
+
+// An entry's JSON, built from the parser's events.
+class EntryBuilder {
+  public:
+    void Value(Json v) {
+        if (m_stack.empty()) {
+            m_root = std::move(v);
+        } else if (m_stack.back()->is_array()) {
+            m_stack.back()->push_back(std::move(v));
+        } else {
+            (*m_stack.back())[m_key] = std::move(v);
+        }
     }
-    const TranscriptReadResult read = ParseTranscriptText(text, "log._kyr.lines");
-    if (!read.ok) {
-        result.error = read.error.Text();
+    void Open(Json container) {
+        Json* at = nullptr;
+        if (m_stack.empty()) {
+            m_root = std::move(container);
+            at = &m_root;
+        } else if (m_stack.back()->is_array()) {
+            m_stack.back()->push_back(std::move(container));
+            at = &m_stack.back()->back();
+        } else {
+            at = &((*m_stack.back())[m_key] = std::move(container));
+        }
+        m_stack.push_back(at);
+    }
+    // True when the entry is whole.
+    bool Close() {
+        m_stack.pop_back();
+        return m_stack.empty();
+    }
+    void Key(std::string key) { m_key = std::move(key); }
+    Json Take() { return std::exchange(m_root, Json()); }
+
+  private:
+    Json m_root;
+    std::vector<Json*> m_stack;
+    std::string m_key;
+};
+
+// The parser's events, read twice: first to survey the log, then to write
+// the transcript: the log's own lines, or the entries rebuilt one at a time.
+class HarEvents : public nlohmann::json_sax<Json> {
+  public:
+    enum class Pass { Survey, OwnLines, Entries };
+
+    HarEvents(Pass pass, Survey& survey, const HarLineSink& sink, std::string& error)
+        : m_pass(pass), m_survey(survey), m_sink(sink), m_error(error) {}
+
+    std::function<bool(Json, std::size_t)> onEntry;  // the Entries pass: false stops
+
+    bool null() override { return Scalar(Json()); }
+    bool boolean(bool v) override { return Scalar(Json(v)); }
+    bool number_integer(number_integer_t v) override { return Scalar(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return Scalar(Json(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return Scalar(Json(v)); }
+    bool binary(binary_t&) override { return Scalar(Json()); }
+    bool string(string_t& v) override {
+        if (m_building) {
+            m_entry.Value(Json(std::move(v)));
+            return true;
+        }
+        const Place p = Here();
+        if (p.parent == Role::KyrLines) {
+            ++m_lineNumber;
+            if (m_pass == Pass::Survey) {
+                ++m_survey.lineCount;
+            } else if (m_pass == Pass::OwnLines) {
+                const bool last = m_lineNumber == m_survey.lineCount;
+                if (!m_sink(v, !last || m_survey.lastLineEnds)) {
+                    m_error = "the transcript cannot be written";
+                    return false;
+                }
+            }
+            Counted();
+            return true;
+        }
+        if (p.parent == Role::Creator && m_pass == Pass::Survey && p.key == "name") {
+            m_survey.creatorName = v;
+        } else if (p.parent == Role::Creator && m_pass == Pass::Survey && p.key == "version") {
+            m_survey.creatorVersion = v;
+        }
+        return Scalar(Json(std::move(v)));
+    }
+    bool start_object(std::size_t) override { return Open(true); }
+    bool start_array(std::size_t) override { return Open(false); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& k) override {
+        if (m_building) {
+            m_entry.Key(k);
+        }
+        m_frames.back().key = std::move(k);
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception&) override {
+        if (m_error.empty()) {
+            m_error = position <= 1
+                          ? "not a HAR file: not a JSON object"
+                          : "not a HAR file: broken JSON at byte " + std::to_string(position);
+        }
         return false;
     }
-    result.transcript = std::move(text);
-    result.exact = true;
-    result.segments = read.transcript.segments.size();
-    return true;
+
+  private:
+    struct Frame {
+        Role role = Role::Other;
+        bool object = false;
+        std::string key;
+        std::size_t count = 0;  // elements of an array so far
+    };
+    struct Place {
+        Role role = Role::Other;    // of a container opened here
+        Role parent = Role::Other;  // of the container it is in
+        std::string key;            // its key, in an object
+        std::size_t index = 0;      // its number from 1, in an array
+    };
+
+    Place Here() const {
+        if (m_frames.empty()) {
+            return Place{Role::Root, Role::Other, {}, 0};
+        }
+        const Frame& f = m_frames.back();
+        Place p{Role::Other, f.role, f.object ? f.key : std::string(), f.count + 1};
+        return p;
+    }
+    // One more value read in the array (if it is one) being read.
+    void Counted() {
+        if (!m_frames.empty() && !m_frames.back().object) {
+            ++m_frames.back().count;
+        }
+    }
+    bool NotAnObject() {
+        m_error = "not a HAR file: not a JSON object";
+        return false;
+    }
+
+    bool Scalar(Json v) {
+        if (m_building) {
+            m_entry.Value(std::move(v));
+            return true;
+        }
+        const Place p = Here();
+        if (p.role == Role::Root) {
+            return NotAnObject();
+        }
+        if (p.parent == Role::KyrLines) {
+            m_survey.linesBad = true;
+        } else if (p.parent == Role::Kyr && p.key == "lastLineEnds" && v.is_boolean() &&
+                   m_pass == Pass::Survey) {
+            m_survey.lastLineEnds = v.get<bool>();
+        } else if (p.parent == Role::Entries && m_pass == Pass::Survey) {
+            ++m_survey.entryCount;
+            if (m_survey.firstNonObject == 0) {
+                m_survey.firstNonObject = p.index;
+            }
+        }
+        Counted();
+        return true;
+    }
+
+    Role RoleOf(const Place& p, bool object) const {
+        if (p.role == Role::Root) {
+            return Role::Root;
+        }
+        if (p.parent == Role::Root && p.key == "log" && object) {
+            return Role::Log;
+        }
+        if (p.parent == Role::Log && p.key == "entries" && !object) {
+            return Role::Entries;
+        }
+        if (p.parent == Role::Log && p.key == "_kyr" && object) {
+            return Role::Kyr;
+        }
+        if (p.parent == Role::Log && p.key == "creator" && object) {
+            return Role::Creator;
+        }
+        if (p.parent == Role::Kyr && p.key == "lines" && !object) {
+            return Role::KyrLines;
+        }
+        if (p.parent == Role::Entries && object) {
+            return Role::Entry;
+        }
+        return Role::Other;
+    }
+
+    bool Open(bool object) {
+        if (m_frames.size() >= static_cast<std::size_t>(kMaxDepth)) {
+            m_error = "not a HAR file: nested more than 64 levels deep";
+            return false;
+        }
+        if (m_building) {
+            m_entry.Open(object ? Json::object() : Json::array());
+            m_frames.push_back(Frame{Role::Other, object, {}, 0});
+            return true;
+        }
+        const Place p = Here();
+        if (p.role == Role::Root && !object) {
+            return NotAnObject();
+        }
+        const Role role = RoleOf(p, object);
+        if (m_pass == Pass::Survey) {
+            m_survey.log = m_survey.log || role == Role::Log;
+            m_survey.entries = m_survey.entries || role == Role::Entries;
+            m_survey.kyr = m_survey.kyr || role == Role::Kyr;
+            m_survey.linesFound = m_survey.linesFound || role == Role::KyrLines;
+            if (p.parent == Role::Entries) {
+                ++m_survey.entryCount;
+                if (!object && m_survey.firstNonObject == 0) {
+                    m_survey.firstNonObject = p.index;
+                }
+            }
+            if (p.parent == Role::KyrLines) {
+                m_survey.linesBad = true;
+            }
+        }
+        Counted();
+        m_frames.push_back(Frame{role, object, {}, 0});
+        if (role == Role::Entry && m_pass == Pass::Entries) {
+            m_building = true;
+            m_entryNumber = p.index;
+            m_entry.Open(Json::object());
+        }
+        return true;
+    }
+
+    bool Close() {
+        m_frames.pop_back();
+        if (m_building && m_entry.Close()) {
+            m_building = false;
+            return onEntry(m_entry.Take(), m_entryNumber);
+        }
+        return true;
+    }
+
+    Pass m_pass;
+    Survey& m_survey;
+    const HarLineSink& m_sink;
+    std::string& m_error;
+    std::vector<Frame> m_frames;
+    std::size_t m_lineNumber = 0;
+    bool m_building = false;
+    std::size_t m_entryNumber = 0;
+    EntryBuilder m_entry;
+};
+
+// One reading of the HAR: a file from its start, or the text.
+bool ReadEvents(const HarSource& source, HarEvents& events, std::string& error) {
+    if (source.path.empty()) {
+        std::string_view text = source.text;
+        if (text.substr(0, 3) == "\xef\xbb\xbf") {
+            text.remove_prefix(3);
+        }
+        return Json::sax_parse(text.begin(), text.end(), &events) && error.empty();
+    }
+    std::ifstream in;
+    std::vector<char> buffer(std::size_t{1} << 20);
+    in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    in.open(source.path, std::ios::binary);
+    if (!in) {
+        error = "cannot be read: " + std::string(std::strerror(errno));
+        return false;
+    }
+    char bom[3] = {};
+    if (!in.read(bom, 3) || std::string_view(bom, 3) != "\xef\xbb\xbf") {
+        in.clear();
+        in.seekg(0);
+    }
+    const bool parsed = Json::sax_parse(in, &events) && error.empty();
+    if (in.bad() && error.empty()) {
+        error = "read failed: " + std::string(std::strerror(errno));
+        return false;
+    }
+    return parsed;
 }
 
 }  // namespace
 
-HarImportResult TranscriptOfHar(std::string_view har, std::string_view tool) {
+HarImportResult ImportHar(const HarSource& source, std::string_view tool, const HarLineSink& sink) {
     HarImportResult result;
-    if (!JsonNestingWithin(har, kMaxDepth)) {
-        result.error = "not a HAR file: nested more than 64 levels deep";
-        return result;
+    Survey survey;
+    {
+        HarEvents events(HarEvents::Pass::Survey, survey, sink, result.error);
+        if (!ReadEvents(source, events, result.error)) {
+            if (result.error.empty()) {
+                result.error = "not a HAR file: not a JSON object";
+            }
+            return result;
+        }
     }
-    const Json j = Json::parse(har.begin(), har.end(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        result.error = "not a HAR file: not a JSON object";
-        return result;
-    }
-    const auto log = j.find("log");
-    const auto entries = log == j.end() || !log->is_object() ? log : log->find("entries");
-    if (log == j.end() || !log->is_object() || entries == log->end() || !entries->is_array()) {
+    if (!survey.log || !survey.entries) {
         result.error = "not a HAR file: no log.entries";
         return result;
     }
-    result.entries = entries->size();
-    if (const auto kyr = log->find("_kyr"); kyr != log->end() && kyr->is_object()) {
-        result.ok = FromOwnLines(*kyr, result);
-        return result;
-    }
-    std::string creator = "another tool";
-    if (const auto c = log->find("creator"); c != log->end() && c->is_object()) {
-        creator = StringAt(*c, "name") + " " + StringAt(*c, "version");
-    }
-    std::vector<const Json*> sorted;
-    for (const Json& e : *entries) {
-        if (!e.is_object()) {
-            result.error = "entry " + std::to_string(sorted.size() + 1) + ": not an object";
+    result.entries = survey.entryCount;
+    if (survey.kyr) {
+        if (!survey.linesFound || survey.lineCount == 0) {
+            result.error = "log._kyr has no lines";
             return result;
         }
-        sorted.push_back(&e);
+        if (survey.linesBad) {
+            result.error = "log._kyr.lines holds something that is not a line";
+            return result;
+        }
+        HarEvents events(HarEvents::Pass::OwnLines, survey, sink, result.error);
+        result.ok = ReadEvents(source, events, result.error);
+        result.exact = result.ok;
+        return result;
+    }
+    if (survey.firstNonObject != 0) {
+        result.error = "entry " + std::to_string(survey.firstNonObject) + ": not an object";
+        return result;
     }
     std::map<std::string, Device> devices;
     std::vector<std::string> order;
     Guesses g;
-    for (std::size_t n = 0; n < sorted.size(); ++n) {
-        if (!BuildEntry(*sorted[n], n + 1, devices, order, g, result.error)) {
-            return result;
+    Spool spool;
+    HarEvents events(HarEvents::Pass::Entries, survey, sink, result.error);
+    events.onEntry = [&](Json entry, std::size_t n) {
+        return BuildEntry(entry, n, devices, order, g, spool, result.error);
+    };
+    if (!ReadEvents(source, events, result.error)) {
+        if (result.error.empty()) {
+            result.error = "not a HAR file: not a JSON object";
         }
+        return result;
     }
     if (order.empty()) {
         result.error = "the HAR has no entries";
         return result;
     }
+    const std::string creator = survey.creatorName.empty() && survey.creatorVersion.empty()
+                                    ? std::string("another tool")
+                                    : survey.creatorName + " " + survey.creatorVersion;
     const std::string header = std::string(tool) + " from a HAR by " + creator;
     for (const std::string& device : order) {
-        result.transcript +=
-            SegmentText(device, devices[device], IsValidUtf8(header) ? header : std::string(tool));
+        if (!WriteSegment(device, devices[device], IsValidUtf8(header) ? header : std::string(tool),
+                          spool, sink)) {
+            result.error = "the transcript cannot be written";
+            return result;
+        }
     }
     result.segments = order.size();
     result.guesses.assign(g.lines.begin(), g.lines.end());
-    const TranscriptReadResult check = ParseTranscriptText(result.transcript, "import");
-    result.ok = check.ok;
-    if (!check.ok) {
-        result.error = "the transcript made from the HAR does not read back: " + check.error.Text();
+    result.ok = true;
+    return result;
+}
+
+HarImportResult TranscriptOfHar(std::string_view har, std::string_view tool) {
+    std::string text;
+    const HarLineSink sink = [&text](std::string_view line, bool ended) {
+        text.append(line);
+        if (ended) {
+            text += '\n';
+        }
+        return true;
+    };
+    HarImportResult result = ImportHar(HarSource{har, {}}, tool, sink);
+    if (!result.ok) {
+        return result;
     }
+    const TranscriptReadResult read =
+        ParseTranscriptText(text, result.exact ? "log._kyr.lines" : "import");
+    if (!read.ok) {
+        result.ok = false;
+        result.error = result.exact ? read.error.Text()
+                                    : "the transcript made from the HAR does not read back: " +
+                                          read.error.Text();
+        return result;
+    }
+    result.segments = read.transcript.segments.size();
+    result.transcript = std::move(text);
     return result;
 }
 

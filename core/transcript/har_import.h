@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,5 +25,25 @@ struct HarImportResult {
 // HTTP/1.1 bytes, times from startedDateTime and the timings, passwords
 // masked), and says what it guessed. `tool` names the importer in headers.
 HarImportResult TranscriptOfHar(std::string_view har, std::string_view tool);
+
+// A HAR to read: the file at `path`, else `text`.
+struct HarSource {
+    std::string_view text;
+    std::string path;
+};
+
+// Takes the transcript line by line (without its line end; `ended` says
+// whether it had one); false when it cannot be written.
+using HarLineSink = std::function<bool(std::string_view line, bool ended)>;
+
+// TranscriptOfHar for a HAR of any size, read twice with a streaming parser
+// (first what the log holds, then its lines or its entries one at a time):
+// a kyr export log takes memory bounded by its longest line; another tool's
+// log by its largest entry and a few dozen bytes a record, the rebuilt
+// requests and answers waiting in a temporary file until each device's
+// records are in time order. The lines go to `sink` unchecked: the caller
+// reads them back (TranscriptStream) before it keeps them; result.transcript
+// stays empty.
+HarImportResult ImportHar(const HarSource& source, std::string_view tool, const HarLineSink& sink);
 
 }  // namespace kyr

@@ -236,7 +236,16 @@ void KyrHarTest::badHarFilesAreRefusedWithThePlace_data() {
     QTest::addColumn<QByteArray>("har");
     QTest::addColumn<QString>("error");
     QTest::newRow("broken JSON") << QByteArray("{\"log\": [")
-                                 << QStringLiteral("not a HAR file: not a JSON object");
+                                 << QStringLiteral("not a HAR file: broken JSON at byte 10");
+    QTest::newRow("broken inside an entry")
+        << QByteArray("{\"log\":{\"entries\":[{\"request\":{\"url\" \"x\"}}]}}")
+        << QStringLiteral("not a HAR file: broken JSON at byte 40");
+    QTest::newRow("an entry that is no object")
+        << QByteArray("{\"log\":{\"entries\":[{\"startedDateTime\":\"x\"},7]}}")
+        << QStringLiteral("entry 2: not an object");
+    QTest::newRow("kyr lines that are no lines")
+        << QByteArray("{\"log\":{\"entries\":[],\"_kyr\":{\"lines\":[\"a\",{}]}}}")
+        << QStringLiteral("log._kyr.lines holds something that is not a line");
     QTest::newRow("no entries") << QByteArray("{\"log\":{}}")
                                 << QStringLiteral("not a HAR file: no log.entries");
     QTest::newRow("deep") << (QByteArray("{\"a\":") + QByteArray(100000, '['))
@@ -256,6 +265,16 @@ void KyrHarTest::badHarFilesAreRefusedWithThePlace_data() {
                "\"request\":{\"url\":\"http://h/x\"},\"response\":{\"status\":200,"
                "\"content\":{\"text\":\"@@\",\"encoding\":\"base64\"}}}]}}")
         << QStringLiteral("entry 1: response.content.text is not base64");
+    QTest::newRow("a status past any integer")
+        << QByteArray(
+               "{\"log\":{\"entries\":[{\"startedDateTime\":\"2026-03-05T09:07:03Z\","
+               "\"request\":{\"url\":\"http://h/x\"},\"response\":{\"status\":2e68}}]}}")
+        << QStringLiteral("entry 1: response.status is not an HTTP status (100 to 999)");
+    QTest::newRow("timings past any integer")
+        << QByteArray(
+               "{\"log\":{\"entries\":[{\"startedDateTime\":\"2026-03-05T09:07:03Z\","
+               "\"request\":{\"url\":\"http://h/x\"},\"timings\":{\"wait\":1e300}}]}}")
+        << QStringLiteral("entry 1: the timings add up to more than a day");
 }
 
 void KyrHarTest::badHarFilesAreRefusedWithThePlace() {

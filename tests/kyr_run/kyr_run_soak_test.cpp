@@ -226,27 +226,33 @@ class KyrRunSoakTest : public QObject {
     void ciExamplesRunWithTheirEnginesVariables();
     void theRunsSeriesReachThePushgateway();
     void dataRowsRunThePlanOncePerRow();
+    void deviceVariablesWorkInEveryStepArgument();
     void badSoakAndFleetUseExitsTwoBeforeSending();
 };
 
-// 200 requests a second (one every 5 ms) for a few seconds.
+// 200 requests a second (one every 5 ms) for a minute: the ctest test
+// kyr_run_soak_minute, run alone (label "soak"). KYR_SOAK_SECONDS=N shortens
+// it for a quick look; the end-of-run check is the plan's own.
 void KyrRunSoakTest::aSoakAtTwoHundredPerSecondPassesItsPercentiles() {
+    if (qEnvironmentVariableIsSet("KYR_SOAK_ON_ITS_OWN")) {
+        QSKIP("the minute-long soak runs as its own test, kyr_run_soak_minute");
+    }
+    bool given = false;
+    const int asked = qEnvironmentVariableIntValue("KYR_SOAK_SECONDS", &given);
+    const int seconds = given && asked > 0 ? asked : 60;
     SimProcess sim;
     QVERIFY(sim.start());
     QTemporaryDir dir;
-    // 5 s in the suite; KYR_SOAK_SECONDS=60 runs the minute-long soak.
-    const QByteArray seconds = qEnvironmentVariableIsSet("KYR_SOAK_SECONDS")
-                                   ? qgetenv("KYR_SOAK_SECONDS")
-                                   : QByteArray("5");
     QVERIFY(Write(dir.filePath(QStringLiteral("soak.plan")),
-                  "login\nexpect status ok\nfor " + seconds +
+                  "login\nexpect status ok\nfor " + QByteArray::number(seconds) +
                       "s\n  every 5ms\n  splice all-in 1>8\nend\n"
                       "logout\nexpect p99 groom < 50ms\nexpect errors < 0.1%\n"));
     const Finished run =
-        Kyr(dir.path(),
-            {QStringLiteral("run"), QStringLiteral("soak.plan"), QStringLiteral("--to"),
-             QStringLiteral("127.0.0.1:%1").arg(sim.port()), QStringLiteral("--metrics"),
-             QStringLiteral("soak.prom"), QStringLiteral("--junit"), QStringLiteral("soak.xml")});
+        RunIn(dir.path(), QStringLiteral(KYR_EXE),
+              {QStringLiteral("run"), QStringLiteral("soak.plan"), QStringLiteral("--to"),
+               QStringLiteral("127.0.0.1:%1").arg(sim.port()), QStringLiteral("--metrics"),
+               QStringLiteral("soak.prom"), QStringLiteral("--junit"), QStringLiteral("soak.xml")},
+              {}, (seconds + 120) * 1000);
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     const QRegularExpression groom(
         QStringLiteral(
@@ -261,7 +267,11 @@ void KyrRunSoakTest::aSoakAtTwoHundredPerSecondPassesItsPercentiles() {
     QCOMPARE(Promtool(dir.filePath(QStringLiteral("soak.prom"))), QString());
     const kyr::RunMetrics metrics = ReadMetrics(dir.filePath(QStringLiteral("soak.prom")));
     QCOMPARE(QString::number(metrics.kinds.at("groom").latency.Count()), match.captured(1));
-    QVERIFY(metrics.kinds.at("groom").latency.Count() > 100);
+    // Open loop: the requests due in the minute were sent, late or not (a
+    // tenth of slack: the loop ends by the clock, after its last whole sweep).
+    QVERIFY2(metrics.kinds.at("groom").latency.Count() >=
+                 static_cast<std::uint64_t>(seconds) * 200 * 9 / 10,
+             qPrintable(match.captured(0)));
     QCOMPARE(metrics.kinds.at("login").latency.Count(), 1u);
     // The end-of-run checks are test cases of the report.
     const QByteArray junit = Read(dir.filePath(QStringLiteral("soak.xml")));
@@ -540,6 +550,81 @@ void KyrRunSoakTest::dataRowsRunThePlanOncePerRow() {
                               record.data.find(bodies[row - 1]) != std::string::npos);
         }
         QVERIFY2(found, bodies[row - 1]);
+    }
+}
+
+// The tx records of a transcript that start a request.
+std::vector<std::string> Requests(const QString& path) {
+    const kyr::TranscriptReadResult read = kyr::ReadTranscriptFile(path.toStdString());
+    std::vector<std::string> requests;
+    for (const kyr::Record& record : read.transcript.records) {
+        if (record.dir == kyr::Direction::Tx && record.data.rfind("POST /xmlrq", 0) == 0) {
+            requests.push_back(record.data);
+        }
+    }
+    return requests;
+}
+
+// Splice rows, counts, waits and limits from a devices file's columns; a
+// value with a line break (from a CSV row) and an unknown name refused with
+// their line before anything is sent.
+void KyrRunSoakTest::deviceVariablesWorkInEveryStepArgument() {
+    SimProcess sim;
+    QVERIFY(sim.start());
+    QTemporaryDir dir;
+    QVERIFY(Write(dir.filePath(QStringLiteral("vars.plan")),
+                  "login\nexpect status ok\nrepeat ${N}\n  splice all-in ${IN}>${OUT}\n"
+                  "  wait ${MS}ms\nend\nlogout\nexpect p99 groom < ${LIMIT}ms\n"));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(sim.port());
+    QVERIFY(Write(dir.filePath(QStringLiteral("devices.txt")),
+                  QStringLiteral("rx-a %1 N=2 IN=1 OUT=8 MS=1 LIMIT=5000\n"
+                                 "rx-b %1 N=3 IN=1 OUT=7 MS=0 LIMIT=5000\n")
+                      .arg(address)
+                      .toUtf8()));
+    const Finished run =
+        Kyr(dir.path(),
+            {QStringLiteral("run"), QStringLiteral("vars.plan"), QStringLiteral("--devices"),
+             QStringLiteral("devices.txt"), QStringLiteral("--out-dir"), QStringLiteral("out")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("line 8: expect p99 groom < ${LIMIT}ms: ok")),
+             qPrintable(run.out));
+    // Login, N sweeps, logout: each device's own count, and its own rows.
+    const auto a = Requests(dir.filePath(QStringLiteral("out/rx-a.jsonl")));
+    const auto b = Requests(dir.filePath(QStringLiteral("out/rx-b.jsonl")));
+    QCOMPARE(a.size(), 4u);
+    QCOMPARE(b.size(), 5u);
+    QCOMPARE(a[1], a[2]);
+    QVERIFY2(a[1] != b[1], "different OUT values sent the same sweep");
+
+    struct Bad {
+        const char* devices;
+        const char* csv;  // empty: no --data
+        const char* error;
+    };
+    const Bad cases[] = {
+        {"rx-c %1 N=2 IN=1 MS=1 LIMIT=9\n", "", "device rx-c: line 4: unknown variable ${OUT}"},
+        {"rx-c %1 N=2 IN=1 OUT=8 LIMIT=9\n", "MS\n\"1\nlogout\"\n",
+         "line 5: the value of ${MS} holds a line break (a step is one line)"},
+        {"rx-c %1 N=two IN=1 OUT=8 MS=1 LIMIT=9\n", "",
+         "line 3: repeat takes a count from 1 to 1000000000 (like 'repeat 100') (the line reads "
+         "'repeat two' with its variables)"},
+    };
+    for (const Bad& c : cases) {
+        QVERIFY(Write(dir.filePath(QStringLiteral("bad.txt")),
+                      QString::fromLatin1(c.devices).arg(address).toUtf8()));
+        QStringList arguments = {QStringLiteral("run"), QStringLiteral("vars.plan"),
+                                 QStringLiteral("--devices"), QStringLiteral("bad.txt")};
+        if (*c.csv != 0) {
+            QVERIFY(Write(dir.filePath(QStringLiteral("rows.csv")), c.csv));
+            arguments << QStringLiteral("--data") << QStringLiteral("rows.csv");
+        }
+        // --check reads each device's lines too.
+        for (const QStringList& more : {QStringList(), QStringList{QStringLiteral("--check")}}) {
+            const Finished bad = Kyr(dir.path(), arguments + more);
+            QCOMPARE(bad.exitCode, 2);
+            QVERIFY2(bad.err.contains(QString::fromLatin1(c.error)), qPrintable(bad.err));
+            QVERIFY2(!bad.out.contains(QStringLiteral("line 1: login")), "a step ran");
+        }
     }
 }
 
