@@ -5,15 +5,18 @@
 #include "capture/capture_sniff.h"
 #include "capture/pcap_file.h"
 #include "transcript/iso_time.h"
-#include "transcript/transcript_writer.h"
+#include "transcript/background_writer.h"
 
 namespace kyr::cli {
 namespace {
 
-// One device's segment being written.
+// One device's segment being written. Its lines are made and written on a
+// thread of their own: base64 and the writes are about half of an import's
+// time, and the packets can be read and put in order meanwhile.
 struct SegmentOut {
     CaptureSegment segment;
-    TranscriptWriter writer;
+    BackgroundTranscriptWriter writer;
+    bool open = false;
     std::uint64_t lastConn = 0;
 };
 
@@ -56,7 +59,8 @@ CaptureReadResult ReadCapture(const QString& path, const capture::ImportOptions&
         header.tool = tool.toStdString();
         header.device = device.Text();
         std::string openError;
-        if (!out->writer.Open(out->segment.path, header, openError) && writeError.isEmpty()) {
+        out->open = out->writer.Open(out->segment.path, header, openError);
+        if (!out->open && writeError.isEmpty()) {
             writeError = QString::fromStdString(openError);
         }
         SegmentOut* raw = out.get();
@@ -67,7 +71,7 @@ CaptureReadResult ReadCapture(const QString& path, const capture::ImportOptions&
                 raw->segment.connections = r.conn;
             }
             raw->lastConn = r.conn;
-            if (raw->writer.IsOpen() && !raw->writer.AppendUnflushed(r) && writeError.isEmpty()) {
+            if (raw->open && !raw->writer.Append(r) && writeError.isEmpty()) {
                 writeError = QString::fromStdString(raw->writer.LastError());
             }
         };
@@ -92,10 +96,9 @@ CaptureReadResult ReadCapture(const QString& path, const capture::ImportOptions&
     }
     import.Finish();
     for (auto& out : outs) {
-        if (out->writer.IsOpen() && !out->writer.Flush() && writeError.isEmpty()) {
+        if (out->open && !out->writer.Close() && writeError.isEmpty()) {
             writeError = QString::fromStdString(out->writer.LastError());
         }
-        out->writer.Close();
         result.segments.push_back(out->segment);
     }
     result.stats = import.Stats();
