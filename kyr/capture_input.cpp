@@ -4,8 +4,8 @@
 
 #include "capture/capture_sniff.h"
 #include "capture/pcap_file.h"
-#include "transcript/iso_time.h"
 #include "transcript/background_writer.h"
+#include "transcript/iso_time.h"
 
 namespace kyr::cli {
 namespace {
